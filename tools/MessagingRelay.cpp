@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <cerrno>
 
@@ -183,6 +184,8 @@ struct MessagingRelay::Impl {
         bool read = false;  // its receipt went out already
         uint64_t readAt = 0;  // the change that marked it read (0: saved before this run)
         int64_t n = 0;        // order of sending
+        std::string device;   // the sender's device and its own order of sending, when it told one
+        int64_t order = 0;
     };
     // A poll with nothing to take yet: answered when an event comes for its
     // account, its session ends, its time is up or the relay stops.
@@ -225,6 +228,16 @@ struct MessagingRelay::Impl {
     std::map<std::string, File> files;
     std::map<std::string, std::shared_ptr<const std::string>> memoryFiles;  // without a folder: the bytes, by id
     std::map<std::string, Sent> sent;  // message id -> who sent it to whom
+    // (sender, its device, receiver) -> the highest order of sending that
+    // device told with a message taken: one telling a lower one came late
+    // (a request the device gave up on, taken only now) and is refused, so
+    // nothing is placed after what its sender said later.
+    std::map<std::tuple<std::string, std::string, std::string>, int64_t> lastOrder;
+    void noteOrder(const Sent& m) {
+        if (m.order <= 0) return;
+        auto& last = lastOrder[{m.from, m.device, m.to}];
+        last = std::max(last, m.order);
+    }
     // The messages a read receipt can still name, bounded as the history is
     // (each conversation's newest, each sender's newest in all), so one
     // account's sends never make another pair's unread messages unreadable.
@@ -516,6 +529,10 @@ struct MessagingRelay::Impl {
             if (n > sentCount && n < kFarthestSent) sentCount = n - 1;
             remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue());
             if (sentCount != n) renumbered.insert(id);
+            Sent& kept = sent[id];
+            kept.device = m["device"].stringValue();
+            kept.order = std::max<int64_t>(0, m["order"].intValue());
+            noteOrder(kept);
         }
         // A history kept before it was bounded by conversation (one ring for
         // every account) is brought within the bounds, oldest lines first.
@@ -711,12 +728,17 @@ struct MessagingRelay::Impl {
                 w.relayFiles.erase(id);
         }
         for (const auto& id : unsavedSent) {
-            if (auto it = sent.find(id); it != sent.end())
-                w.relaySent[id] = Value::object({{"from", it->second.from},
-                                                 {"to", it->second.to},
-                                                 {"read", it->second.read},
-                                                 {"n", static_cast<long long>(it->second.n)}});
-            else
+            if (auto it = sent.find(id); it != sent.end()) {
+                Value record = Value::object({{"from", it->second.from},
+                                              {"to", it->second.to},
+                                              {"read", it->second.read},
+                                              {"n", static_cast<long long>(it->second.n)}});
+                if (it->second.order > 0) {
+                    record.set("device", it->second.device);
+                    record.set("order", static_cast<long long>(it->second.order));
+                }
+                w.relaySent[id] = std::move(record);
+            } else
                 w.relaySent.erase(id);
         }
         // Each message relayed joins its conversation; the lines that make way
@@ -960,6 +982,8 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     if (req.body.size() > kMaxMessageJson) return refuse(res, kSendFailed, "message too long");
     const Value m = Value::parse(req.body).value_or(Value())["message"];
     const std::string id = m["id"].stringValue(), to = m["to"].stringValue();
+    // The sender's own order of sending, when its device tells one.
+    const int64_t order = m["order"].isNumber() ? std::max<int64_t>(0, m["order"].intValue()) : 0;
     // What is wrong with the message itself, told once the sender is known.
     std::optional<std::pair<int, std::string>> wrong;
     if (!plainName(id, 64))
@@ -999,6 +1023,9 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         return answer(res, Value::object({{"ok", true}, {"taken", true}, {"now", clockMs()}}));
     }
     if (!toKnown) return refuse(res, kNotFound, "User does not exist");
+    const std::string device = s->device;
+    if (auto last = lastOrder.find({from, device, to}); order > 0 && last != lastOrder.end() && order < last->second)
+        return refuse(res, kSendFailed, "a message its sender said later was taken first; send it again");
     // Files named must be this sender's own uploads.
     for (const auto& f : named)
         if (auto it = files.find(f); namesBadFile || it == files.end() || it->second.owner != from)
@@ -1026,8 +1053,17 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
             unsavedFiles.insert(f);
         }
     remember(id, from, to);
+    sent[id].device = device;
+    sent[id].order = order;
+    const auto orderKey = std::make_tuple(from, device, to);
+    const auto orderWas = lastOrder.find(orderKey);
+    const std::optional<int64_t> lastWas =
+        orderWas == lastOrder.end() ? std::nullopt : std::optional<int64_t>(orderWas->second);
+    noteOrder(sent[id]);
     // Answered ok only once it is kept (history and queue) on disk; else as it was before.
     if (!save({relayed})) {
+        if (lastWas) lastOrder[orderKey] = *lastWas;
+        else lastOrder.erase(orderKey);
         if (!toDesk) {
             unwait(to, queues[to].back());
             queues[to].pop_back();

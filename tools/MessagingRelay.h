@@ -14,7 +14,12 @@
 //               the sender is always the token's account; the message is
 //               stamped with the relay's own time as it is taken (ms, each
 //               later than the one before), whatever the sender's clock says; files named by a body
-//               must be the sender's own uploads. A body longer than any the
+//               must be the sender's own uploads. "order", when given, is the
+//               sending device's own count of its sends: a message telling a
+//               lower one than a message of that device to that account taken
+//               before it came late (a request the device gave up on) and is
+//               refused (1200), so a sender's messages keep its order. A
+//               message id taken before is answered {"taken": true} instead. A body longer than any the
 //               chat makes (16 KB) is refused unread (1200). A message to the
 //               service desk (the configuration's "serviceChatAccounts", whom
 //               nobody signs in as) is kept in the history and queued for no one.

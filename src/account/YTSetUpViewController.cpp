@@ -436,9 +436,11 @@ bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std:
         body = MessageBody::fromDictionary(picture ? BodyKind::Image : BodyKind::Voice, dict);
     }
     auto message = Message::make(msgId, from, to, {body});
-    // On this device's clock, as a message relayed live would be: a clock
-    // behind the service's would otherwise page it out of sight.
-    message->timestamp = chat.exportedStampOnOwnClock(m["timestamp"].intValue(), serviceNow);
+    message->conversationChatter = partner;
+    // On this device's clock, as a message relayed live would be (a clock
+    // behind the service's would otherwise page it out of sight), and among
+    // what the phone holds by the order the service took them in.
+    chat.placeExported(message, m["timestamp"].intValue(), serviceNow);
     if (!ext.isString()) message->ext = ext;
     message->isEncrypted = false;
     message->chatType = ChatType::Chat;

@@ -17,6 +17,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/store/Database.h"
+#include "support/RelayCalls.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -80,6 +81,58 @@ TEST_F(ChatRelayKept, AMessageTheServiceCannotKeepShowsAsFailedAndTheRetryDelive
     shot("chat-relay-retried");
     EXPECT_EQ(keptLinesWith("第二句话"), 1u);
     EXPECT_EQ(keptLinesWith("第一句话"), 1u);
+}
+
+// A message shown failed that the relay had after all (a try it took whose
+// answer never came back): once the guide reads it, its receipt shows it
+// delivered and read, and the red "!" with its retry button goes.
+TEST_F(ChatRelayKept, AFailedMessageThePartnerReadShowsDeliveredAndRead) {
+    signInAsTraveller();
+    openChat(kSampleGuide, Value::object({{"uid", "1001"}, {"realName", "王小九"}, {"area_city", "101"},
+                                          {"hx_id", kSampleGuide}, {"back_order", "1"}, {"accType", "1"}, {"icon", ""}}));
+    auto holder = std::make_unique<Database>();
+    ASSERT_TRUE(holder->open(storeFile()));
+    ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
+    typeAndSend("到了吗");
+    exchange();
+    auto failed = lastModel();
+    ASSERT_EQ(failed->status(), 3) << "failed";
+    holder->rollback();
+    holder.reset();
+
+    // The relay takes it as that try would have sent it, and the guide reads it.
+    const std::string base = "http://" + sample->hostPort();
+    std::string token;
+    {
+        Database store;
+        ASSERT_TRUE(store.open(chat().storePath()));
+        auto st = store.prepare("SELECT value FROM settings WHERE key = 'serviceToken'");
+        ASSERT_TRUE(st.step());
+        token = st.text(0);
+    }
+    const std::string id = failed->messageId();
+    auto wire = Value::object({{"message", Value::object({{"id", id},
+                                                          {"to", kSampleGuide},
+                                                          {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "到了吗"}})})}})}});
+    auto ok = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value())["ok"].boolValue(); };
+    ASSERT_TRUE(ok(testsupport::relayCall(base, "/im/send", token, wire.toJson())));
+    const std::string guide =
+        Value::parse(testsupport::relayCall(base, "/im/login", {},
+                                            Value::object({{"account", kSampleGuide},
+                                                           {"password", md5Hex(sample::kGuidePassword)},
+                                                           {"device", "guide-phone"}})
+                                                .toJson())
+                         .body)
+            .value_or(Value())["token"]
+            .stringValue();
+    ASSERT_TRUE(ok(testsupport::relayCall(base, "/im/read", guide, Value::object({{"id", id}}).toJson())));
+    exchange();
+    EXPECT_EQ(failed->status(), 2) << "delivered";
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->retryButton->isHidden());
+    EXPECT_FALSE(cell->hasRead->isHidden()) << "read";
+    shot("chat-relay-failed-then-read");
 }
 
 // A chat with a name no account of the sample world has: the service

@@ -12,6 +12,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/services/ChatClient.h"
 #include "services/ServicesFixture.h"
 #include "account/YTSetUpViewController.h"
@@ -570,6 +571,57 @@ TEST_F(ChatRelay, WhatWasBeingSentWhenTheProgramEndedIsSentOnceOrFailedAtTheNext
     EXPECT_EQ(conv->messageCount(), 4u);
     EXPECT_EQ(travellerHears->received.size(), 4u);
     third.resetForTests();
+}
+
+// Rows the chat did not write, found in the store as being delivered: at the
+// next start none goes to another account than its conversation's partner,
+// and no file from outside the chat's own folders is uploaded; they show
+// failed. The chat's own still go.
+TEST_F(ChatRelay, TheSendAtStartSendsOnlyTheChatsOwnToTheConversationsPartner) {
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    guide.setIsAutoLoginEnabled(true);
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    const std::string outside = dataDir->path() + "/not-the-chats.jpg";
+    std::vector<uint8_t> px(32 * 24 * 4, 60);
+    ASSERT_TRUE(writeJpeg(Image(32, 24, px), outside, 0.8));
+    auto own = guide.makeImageBody(Image(32, 24, px), 0.8);
+    ASSERT_TRUE(own);
+
+    auto plant = [&](const std::string& conversation, const std::string& to, MessageBody body) {
+        auto m = Message::make(to, std::move(body));
+        m->from = kGuide;
+        m->timestamp = static_cast<long long>(clock->wallNow() * 1000);
+        m->deliveryState = DeliveryState::Delivering;
+        guide.conversationForChatter(conversation)->addMessage(m);
+        clock->set(clock->now() + 1);
+        return m->messageId;
+    };
+    const std::string toAnother = plant("kefu01", kTraveller, MessageBody::makeText("给别人"));
+    const std::string outsideFile = plant(kTraveller, kTraveller, MessageBody::makeImageFile(outside));
+    const std::string ownPicture = plant(kTraveller, kTraveller, *own);
+    const std::string ownText = plant(kTraveller, kTraveller, MessageBody::makeText("我的"));
+    guide.resetForTests();
+
+    ChatClient again{guideDevice.path()};
+    again.setServiceUrl(url, 0, 1);
+    ASSERT_TRUE(again.isLoggedIn());
+    exchange();
+    auto state = [&](const std::string& chatter, const std::string& id) {
+        auto c = again.existingConversation(chatter);
+        auto m = c ? c->messageWithId(id) : nullptr;
+        return m ? m->deliveryState : DeliveryState::Pending;
+    };
+    EXPECT_EQ(state("kefu01", toAnother), DeliveryState::Failed);
+    EXPECT_EQ(state(kTraveller, outsideFile), DeliveryState::Failed);
+    EXPECT_EQ(state(kTraveller, ownPicture), DeliveryState::Delivered);
+    EXPECT_EQ(state(kTraveller, ownText), DeliveryState::Delivered);
+    auto conv = traveller.existingConversation(kGuide);
+    ASSERT_TRUE(conv);
+    std::vector<std::string> got;
+    for (const auto& m : conv->loadAllMessages()) got.push_back(m->messageId);
+    EXPECT_EQ(got, (std::vector<std::string>{ownPicture, ownText})) << "nothing else reached the traveller";
+    again.resetForTests();
 }
 
 TEST_F(ChatRelay, ALogInOnAnotherDeviceEndsTheFirstSession) {

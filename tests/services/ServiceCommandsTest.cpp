@@ -150,7 +150,7 @@ TEST_F(ServiceCommandsTest, ChatEventsPlayTheMessagingService) {
     EXPECT_TRUE(m->isReadAcked);
     Value status = ask(R"({"cmd":"service","name":"chat","event":"status"})");
     EXPECT_TRUE(status["loggedIn"].boolValue());
-    EXPECT_EQ(status["sent"][0]["state"].intValue(), 3);
+    EXPECT_EQ(status["sent"][0]["state"].intValue(), 2) << "its read receipt proves it delivered";
     EXPECT_EQ(status["sent"][0]["text"].stringValue(), "x");
 
     ChatClient::shared().logoff(false);

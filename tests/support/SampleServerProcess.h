@@ -1,7 +1,8 @@
 #pragma once
 // The sample server in a process of its own on a folder, until killed with
 // SIGKILL: no clean stop, so what it kept is what a crash or a power cut
-// leaves.
+// leaves. pause() stops the process (SIGSTOP) as a server that stalls: its
+// connections and listen queue fill while nothing answers, until resume().
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,13 +18,14 @@ namespace testsupport {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& folder) {
+    // port 0: an ephemeral one; another: that one (a restart on the port clients know).
+    explicit ServerProcess(const std::string& folder, int port = 0) {
         int fds[2];
         EXPECT_EQ(::pipe(fds), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
-            sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
+            sample::SampleServer server(port, sample::SampleServer::PortPolicy::Exact, folder);
             const int port = server.port();
             if (::write(fds[1], &port, sizeof port) != sizeof port) ::_exit(1);
             for (;;) ::pause();
@@ -37,6 +39,13 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    void pause() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    void resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
     void kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);

@@ -363,6 +363,45 @@ TEST_F(RelayOnItsOwn, ASendersShareOutlivesARestart) {
         << "her share, less the one that waits";
 }
 
+// A device tells its own order of sending with each message. A request it
+// gave up on that the relay takes only after a later message of that device
+// to that account comes late: it is refused, so nothing lands after what its
+// sender said later; the same id again is still answered "taken". Another
+// device of the account, or another receiver, has an order of its own. The
+// orders outlive a restart.
+TEST_F(RelayOnItsOwn, AMessageThatComesAfterALaterOneOfItsDeviceIsRefused) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    auto ordered = [](const std::string& id, const std::string& to, long long order) {
+        Value m = Value::parse(text(id, to)).value_or(Value());
+        Value inner = m["message"];
+        inner.set("order", order);
+        return Value::object({{"message", inner}}).toJson();
+    };
+    std::string a = login("alice", "phone1");
+    const std::string other = login("alice2", "x");
+    ASSERT_TRUE(post("/im/send", a, ordered("m2", "bob", 2))["ok"].boolValue());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "as sent" : "after a restart");
+        const Value late = post("/im/send", a, ordered("m1", "bob", 1));
+        EXPECT_FALSE(late["ok"].boolValue());
+        EXPECT_EQ(late["code"].intValue(), 1200);
+        EXPECT_TRUE(post("/im/send", a, ordered("m2", "bob", 2))["taken"].boolValue());
+        stop();
+        start(folder.path());
+        a = login("alice", "phone1");
+    }
+    EXPECT_TRUE(post("/im/send", a, ordered("m3", "bob", 3))["ok"].boolValue());
+    EXPECT_TRUE(post("/im/send", a, ordered("c1", "carol", 1))["ok"].boolValue()) << "another receiver";
+    const std::string second = login("alice", "phone2");
+    EXPECT_TRUE(post("/im/send", second, ordered("p1", "bob", 1))["ok"].boolValue()) << "another device";
+    EXPECT_TRUE(post("/im/send", other, text("n1", "bob"))["ok"].boolValue()) << "no order told";
+    std::vector<std::string> got;
+    const Value polled = pollNow(login("bob"));
+    for (const auto& e : polled["events"].items()) got.push_back(e["message"]["id"].stringValue());
+    EXPECT_EQ(got, (std::vector<std::string>{"m2", "m3", "p1", "n1"}));
+}
+
 // What an earlier run queued for the desk, closing it then, is in the
 // history already: the next start lets the queue go, and the store keeps none of it.
 TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskIsLetGo) {

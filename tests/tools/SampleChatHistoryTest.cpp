@@ -218,6 +218,65 @@ TEST_F(SampleHistorySync, BothAccountsSeeTheSameConversationEachFromItsOwnSide) 
     shot("history-sync-guide");
 }
 
+// A traveller's phone whose clock ran a day ahead said FA-1 … FA-3 through the
+// relay; the same account on a second phone said FB-T2-1 and FB-T2-2 and got
+// FB-G-1. Back on the first phone, its clock set right, the sync places what
+// it brings after FA-…, which the relay took first: one order, the relay's,
+// for what the phone held and what it is brought.
+TEST_F(SampleHistorySync, ASyncPlacesWhatItBringsAmongWhatThePhoneHoldsByTheRelaysOrder) {
+    const std::string base = "http://" + sample.hostPort();
+    clock->setWall(clock->wallNow() + 86400);
+    chat().resetForTests();
+    chat().setServiceUrl(base, 0, 1);
+    std::optional<ChatError> error{ChatError{-1, "no answer"}};
+    chat().login(kTraveller, md5Hex(sample::kTravellerPassword), [&](const Value&, const std::optional<ChatError>& e) { error = e; });
+    idle();
+    ASSERT_FALSE(error);
+    std::vector<MessagePtr> ahead;
+    for (const char* text : {"FA-1", "FA-2", "FA-3"}) {
+        ahead.push_back(chat().sendMessage(Message::make(kSampleGuide, MessageBody::makeText(text))));
+        advance(1);
+        idle();
+    }
+    for (const auto& m : ahead) ASSERT_EQ(m->deliveryState, DeliveryState::Delivered);
+
+    auto call = [&](const std::string& path, const std::string& token, const Value& body) {
+        return Value::parse(testsupport::relayCall(base, path, token, body.toJson()).body).value_or(Value());
+    };
+    auto token = [&](const std::string& account, const char* password, const char* device) {
+        return call("/im/login", {}, Value::object({{"account", account}, {"password", md5Hex(password)}, {"device", device}}))
+            ["token"]
+                .stringValue();
+    };
+    const std::string second = token(kTraveller, sample::kTravellerPassword, "second-phone");
+    const std::string guide = token(kSampleGuide, sample::kGuidePassword, "guide-phone");
+    auto say = [&](const std::string& token, const std::string& id, const std::string& to, const std::string& text) {
+        Value m = Value::object({{"id", id},
+                                 {"to", to},
+                                 {"bodies", Value::array({Value::object({{"kind", 1}, {"text", text}})})}});
+        ASSERT_TRUE(call("/im/send", token, Value::object({{"message", m}}))["ok"].boolValue()) << id;
+    };
+    say(second, "fbt21", kSampleGuide, "FB-T2-1");
+    say(second, "fbt22", kSampleGuide, "FB-T2-2");
+    say(guide, "fbg1", kTraveller, "FB-G-1");
+
+    // The first phone, its clock set right, signed in again on its own data.
+    clock->setWall(clock->wallNow() - 86400);
+    freshDeviceOf(sample::kTravellerUid, sample::kTravellerPhone, sample::kTravellerPassword, kTraveller);
+    sync();
+    auto conv = chat().existingConversation(kSampleGuide);
+    ASSERT_TRUE(conv);
+    std::vector<std::string> texts;
+    for (const auto& m : conv->loadAllMessages()) texts.push_back(m->firstBody()->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"FA-1", "FA-2", "FA-3", "FB-T2-1", "FB-T2-2", "FB-G-1"}));
+    // And the chat screen shows them so.
+    openChat(kSampleGuide, Value());
+    std::vector<std::string> shown;
+    for (const auto& row : rows())
+        if (row.model) shown.push_back(row.model->content);
+    EXPECT_EQ(shown, texts);
+}
+
 // A world whose history keeps few lines of each conversation, restarted on its folder.
 class SampleHistoryBounds : public testsupport::SampleWorldCalls {
 protected:

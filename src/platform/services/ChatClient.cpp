@@ -75,13 +75,21 @@ constexpr const char* kChatSchema =
     " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
     "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
     "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);"
-    "CREATE INDEX IF NOT EXISTS messages_unsent ON messages(owner, seq) WHERE delivery = 1;";
+    "CREATE INDEX IF NOT EXISTS messages_unsent ON messages(owner, seq) WHERE delivery = 1;"
+    // Read receipts the service has not answered yet, in the order they were said.
+    "CREATE TABLE IF NOT EXISTS receipts(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+    " id TEXT NOT NULL, UNIQUE(owner, id));"
+    // The service's stamp of each message it took (sent, received or synced): its order.
+    "CREATE TABLE IF NOT EXISTS service_stamps(owner TEXT NOT NULL, id TEXT NOT NULL, stamp INTEGER NOT NULL,"
+    " PRIMARY KEY(owner, id));";
 
 const std::vector<std::string>& chatProbes() {
     static const std::vector<std::string> probes = {
         "SELECT key, value FROM settings",
         "SELECT owner, chatter, is_group, ext FROM conversations",
         std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
+        "SELECT seq, owner, id FROM receipts",
+        "SELECT owner, id, stamp FROM service_stamps",
     };
     return probes;
 }
@@ -578,7 +586,6 @@ bool ChatClient::ensureStore() const {
     self->cursor_ = 0;
     ++self->generation_;
     self->outbox_.clear();
-    self->outboxBusy_ = false;
     self->sending_.clear();
     store_ = std::make_unique<Store>();
     storeDir_ = dir;
@@ -970,15 +977,32 @@ void ChatClient::completeSend(const MessagePtr& message, MessageCompletion compl
     });
 }
 
-void ChatClient::finishSend(const MessagePtr& message, const std::optional<ChatError>& error,
+void ChatClient::finishSend(const MessagePtr& message, const std::optional<ChatError>& failure,
                             MessageCompletion completion) {
     sending_.erase(message->messageId);
+    // Its read receipt came meanwhile: the partner has it, whatever the tries said.
+    std::optional<ChatError> error = message->isReadAcked ? std::nullopt : failure;
     message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
     saveMessage(message);
     if (completion) completion(message, error);
     auto snapshot = delegates_;
     for (auto& w : snapshot)
         if (auto d = w.lock()) d->didSendMessage(message, error);
+}
+
+bool ChatClient::isOwnChatFile(const std::string& path) const {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const auto file = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    // Pictures made by makeImageBody, voices recorded by the chat.
+    for (const char* sub : {"/chatfiles", "/appdata/chatbuffer"}) {
+        const auto folder = std::filesystem::weakly_canonical(library() + sub, ec);
+        if (ec) continue;
+        const auto rel = file.lexically_relative(folder);
+        if (!rel.empty() && *rel.begin() != ".." && rel.native() != ".") return true;
+    }
+    return false;
 }
 
 void ChatClient::resumeUnsent() {
@@ -1001,17 +1025,42 @@ void ChatClient::resumeUnsent() {
             sent_.push_back(m);
             const MessageBody* b = m->firstBody();
             const bool file = b && (b->kind == BodyKind::Image || b->kind == BodyKind::Video || b->kind == BodyKind::Voice);
-            if (file && !usesService() && (b->localPath.empty() || !fileExists(b->localPath))) {
+            std::optional<ChatError> refused;
+            if (!m->isGroup() && m->to != chatter)
+                // A row that names another receiver than its conversation's
+                // partner was not written by this chat: it goes to no one.
+                refused = ChatError{chaterror::SendFailed, "the message is not this conversation's"};
+            else if (file && (b->localPath.empty() || !fileExists(b->localPath)))
                 // Its file is gone: failed, offered again, as the service's send would say.
+                refused = ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"};
+            else if (file && usesService() &&
+                     (!isOwnChatFile(b->localPath) ||
+                      (!b->thumbnailLocalPath.empty() && b->thumbnailLocalPath != b->localPath &&
+                       !isOwnChatFile(b->thumbnailLocalPath))))
+                // Only what the chat itself wrote is uploaded, never a file a row points elsewhere.
+                refused = ChatError{chaterror::AttachmentNotFound, "the attachment is not one of the chat's files"};
+            if (refused) {
                 sending_.insert(m->messageId);
-                RunLoop::main().post([this, alive, m] {
+                // In its turn among the others: their answers come in the order sent.
+                if (usesService()) {
+                    serviceSend(m, {}, refused);
+                    continue;
+                }
+                RunLoop::main().post([this, alive, m, e = *refused] {
                     if (alive.expired()) return;
-                    finishSend(m, ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"}, {});
+                    finishSend(m, e, {});
                 });
                 continue;
             }
             completeSend(m, {});
         }
+        // The read receipts the service has not answered, in the order they were said.
+        if (!usesService()) return;
+        std::vector<std::string> receipts;
+        auto kept = store_->db.prepare("SELECT id FROM receipts WHERE owner = ? ORDER BY seq");
+        kept.bind(1, account_);
+        while (kept.step()) receipts.push_back(kept.text(0));
+        for (const auto& id : receipts) queueReceipt(id);
     });
 }
 
@@ -1020,13 +1069,50 @@ void ChatClient::sendReadAck(const MessagePtr& message) {
     message->isReadAcked = true;
     saveMessage(message);
     readAcks_.push_back(message->messageId);
-    if (usesService() && !token_.empty() && message->from != account_) {
-        enqueue([this, id = message->messageId](std::function<void()> done) {
-            if (token_.empty()) return done();
-            HttpClient::send(serviceCall(serviceUrl_, "/im/read", token_, Value::object({{"id", id}}).toJson()),
-                             [done](HttpResponse) { done(); });
-        });
+    if (usesService() && loggedIn_ && message->from != account_) {
+        // Kept until the service answers it: a stall or an end of the program loses none.
+        keepReceipt(message->messageId);
+        queueReceipt(message->messageId);
     }
+}
+
+void ChatClient::keepReceipt(const std::string& messageId) {
+    if (!ensureStore()) return;
+    store_->db.run("INSERT OR IGNORE INTO receipts(owner, id) VALUES(?, ?)", {account_, messageId});
+}
+
+void ChatClient::dropReceipt(const std::string& messageId) {
+    if (!ensureStore()) return;
+    store_->db.run("DELETE FROM receipts WHERE owner = ? AND id = ?", {account_, messageId});
+}
+
+void ChatClient::queueReceipt(const std::string& messageId) {
+    const std::string key = "read:" + messageId;
+    if (outbox_.has(key)) return;
+    std::weak_ptr<bool> alive = alive_;
+    const std::string owner = account_;
+    outbox_.add(
+        key,
+        [this, alive, messageId](std::function<void(ChatOutbox::Answer)> answered) {
+            if (alive.expired()) return;
+            if (token_.empty()) {
+                ChatOutbox::Answer a;
+                a.outcome = ChatOutbox::Outcome::Refused;
+                a.code = chaterror::NotLoggedIn;
+                return answered(a);
+            }
+            HttpRequest r = serviceCall(serviceUrl_, "/im/read", token_, Value::object({{"id", messageId}}).toJson());
+            r.timeoutSeconds = trySeconds_;
+            HttpClient::send(std::move(r), [answered](HttpResponse res) { answered(ChatOutbox::judge(res)); });
+        },
+        [this, alive, messageId, owner](const ChatOutbox::Answer& last) {
+            if (alive.expired() || owner != account_) return;
+            // Answered: kept no longer. A receipt that met no session, or whose
+            // tries ran out, waits in the store for the next start.
+            if (last.outcome == ChatOutbox::Outcome::Taken ||
+                (last.outcome == ChatOutbox::Outcome::Refused && last.code != chaterror::NotLoggedIn))
+                dropReceipt(messageId);
+        });
 }
 
 std::optional<MessageBody> ChatClient::makeImageBody(const Image& image, double compressionQuality,
@@ -1253,6 +1339,10 @@ void ChatClient::deliverReadReceipt(const std::string& messageId) {
     for (const auto& c : conversations_) {
         if (auto m = c->messageWithId(messageId)) {
             m->isReadAcked = true;
+            // Read is had: a message shown failed or still going out was delivered.
+            // One still being tried ends delivered when its try does (finishSend).
+            if (m->from == account_ && m->deliveryState == DeliveryState::Failed)
+                m->deliveryState = DeliveryState::Delivered;
             storeMessage(*m);
             ReadReceipt r{messageId, c->chatter()};
             postToDelegates([r](ChatClientDelegate& d) { d.didReceiveHasReadResponse(r); });
@@ -1379,7 +1469,7 @@ void ChatClient::resetForTests() {
     ++generation_;
     offlinePending_ = false;
     outbox_.clear();
-    outboxBusy_ = false;
+    trySeconds_ = 30;
     sending_.clear();
 }
 
@@ -1501,11 +1591,12 @@ MessageBody bodyFromWire(const Value& v) {
 
 }  // namespace
 
-void ChatClient::setServiceUrl(std::string url, double holdSeconds, double pollSeconds) {
+void ChatClient::setServiceUrl(std::string url, double holdSeconds, double pollSeconds, double trySeconds) {
     while (!url.empty() && url.back() == '/') url.pop_back();
     serviceUrl_ = std::move(url);
     holdSeconds_ = std::clamp(holdSeconds, 0.0, 25.0);
     pollSeconds_ = std::max(pollSeconds, 0.05);
+    trySeconds_ = std::clamp(trySeconds, 0.5, 120.0);
 }
 
 std::string ChatClient::deviceId() {
@@ -1598,6 +1689,8 @@ void ChatClient::poll(uint64_t generation) {
         }
         const bool offline = offlinePending_;
         offlinePending_ = false;
+        // The service answers again: what waits out a pause after a stall goes now.
+        outbox_.kick();
         noteServiceClock(answer);
         takeEvents(answer["events"], offline);
         pollAgain(generation, holdSeconds_ > 0 ? 0 : pollSeconds_);
@@ -1650,6 +1743,38 @@ long long ChatClient::exportedStampOnOwnClock(long long serviceStamp, const Valu
     return placeOnOwnClock(serviceStamp, 0);
 }
 
+void ChatClient::keepServiceStamp(const std::string& messageId, long long serviceStamp) {
+    if (serviceStamp <= 0 || !ensureStore()) return;
+    store_->db.run("INSERT INTO service_stamps(owner, id, stamp) VALUES(?, ?, ?)"
+                   " ON CONFLICT(owner, id) DO UPDATE SET stamp = excluded.stamp",
+                   {account_, messageId, int64_t(serviceStamp)});
+}
+
+void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp, const Value& serviceNow) {
+    if (!message) return;
+    long long t = exportedStampOnOwnClock(serviceStamp, serviceNow);
+    if (serviceStamp > 0 && ensureStore()) {
+        // The phone's times of what the service took before and after it:
+        // a clock that ran ahead while some were sent moved them, never their order.
+        auto bound = [&](const char* most, const char* side) -> std::optional<long long> {
+            auto st = store_->db.prepare(std::string("SELECT ") + most +
+                                         "(m.timestamp) FROM messages m JOIN service_stamps s"
+                                         " ON s.owner = m.owner AND s.id = m.id"
+                                         " WHERE m.owner = ? AND m.conversation = ? AND s.stamp " + side + " ?");
+            st.bindAll({account_, message->conversationChatter, int64_t(serviceStamp)});
+            if (st.step() && !st.isNull(0)) return st.integer(0);
+            return std::nullopt;
+        };
+        const auto before = bound("MAX", "<"), after = bound("MIN", ">");
+        if (before && t <= *before) t = *before + 1;
+        // With no time left between the two, equal to the one before: equal
+        // times keep the order the store took them in.
+        if (after && t >= *after) t = std::max(before.value_or(LLONG_MIN), *after - 1);
+    }
+    message->timestamp = t;
+    keepServiceStamp(message->messageId, serviceStamp);
+}
+
 void ChatClient::takeEvents(const Value& events, bool offline) {
     std::vector<MessagePtr> arrived;
     // The newest time the account holds, this batch's messages included
@@ -1689,6 +1814,7 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         if (!newest) newest = newestHeld(conversations_);
         m->timestamp = placeOnOwnClock(stamp, *newest + 1);
         newest = m->timestamp;
+        keepServiceStamp(m->messageId, stamp);
         arrived.push_back(m);
     }
     if (last != cursor_) {
@@ -1713,117 +1839,148 @@ void ChatClient::sessionEnded(bool otherDevice) {
     }
 }
 
-void ChatClient::enqueue(ServiceOp op) {
-    outbox_.push_back(std::move(op));
-    if (outboxBusy_) return;
-    outboxBusy_ = true;
-    postNextOp();
-}
-
-void ChatClient::postNextOp() {
+void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion completion,
+                             std::optional<ChatError> refusal) {
+    // What one message's tries share: the files already uploaded are not sent twice.
+    struct State {
+        std::shared_ptr<Sending> sending = std::make_shared<Sending>();
+        MessageCompletion completion;
+    };
+    auto state = std::make_shared<State>();
+    state->completion = std::move(completion);
+    // Its turn in the outbox is its place in the device's order.
+    state->sending->order = nextSendOrder();
     std::weak_ptr<bool> alive = alive_;
-    // Never inline: an operation that ends at once still answers on the run loop.
-    RunLoop::main().post([this, alive] {
-        if (alive.expired()) return;
-        if (outbox_.empty()) {
-            outboxBusy_ = false;
-            return;
-        }
-        auto op = std::move(outbox_.front());
-        outbox_.pop_front();
-        auto once = std::make_shared<bool>(false);
-        op([this, alive, once] {
-            if (alive.expired() || *once) return;
-            *once = true;
-            postNextOp();
+    const uint64_t generation = generation_;
+    outbox_.add(
+        message->messageId,
+        [this, alive, generation, message, state, refusal](std::function<void(ChatOutbox::Answer)> answered) {
+            if (alive.expired()) return;
+            auto refuse = [&answered](int code, std::string why) {
+                ChatOutbox::Answer a;
+                a.outcome = ChatOutbox::Outcome::Refused;
+                a.code = code;
+                a.description = std::move(why);
+                answered(std::move(a));
+            };
+            if (refusal) return refuse(refusal->code, refusal->description);
+            if (generation != generation_ || token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
+            // Proven delivered meanwhile (its read receipt came): nothing to ask.
+            if (message->isReadAcked) {
+                ChatOutbox::Answer a;
+                a.outcome = ChatOutbox::Outcome::Taken;
+                return answered(std::move(a));
+            }
+            // Only to the conversation's partner.
+            if (!message->isGroup() && message->to != message->conversationChatter)
+                return refuse(chaterror::SendFailed, "the message is not this conversation's");
+            serviceTry(message, state->sending, std::move(answered));
+        },
+        [this, alive, message, state](const ChatOutbox::Answer& last) {
+            if (alive.expired()) return;
+            std::optional<ChatError> error;
+            if (last.outcome != ChatOutbox::Outcome::Taken) {
+                error = ChatError{last.code, last.description};
+            } else {
+                noteServiceClock(last.body);
+                keepServiceStamp(message->messageId, last.body["timestamp"].intValue());
+            }
+            finishSend(message, error, state->completion);
         });
-    });
 }
 
-void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion completion) {
-    enqueue([this, message, completion = std::move(completion)](std::function<void()> done) mutable {
-        serviceSendNow(message, std::move(completion), std::move(done));
-    });
+long long ChatClient::nextSendOrder() {
+    if (!ensureStore()) return 0;
+    auto st = store_->db.prepare("SELECT value FROM settings WHERE key = 'serviceSendOrder'");
+    long long n = st.step() ? std::strtoll(st.text(0).c_str(), nullptr, 10) : 0;
+    n = std::max(0LL, n) + 1;
+    saveSetting("serviceSendOrder", std::to_string(n));
+    return n;
 }
 
-void ChatClient::serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done) {
+void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
+                            std::function<void(ChatOutbox::Answer)> answered) {
     MessageBody* body = message->firstBody();
     struct Upload {
         std::string localPath;
-        bool thumbnail;
+        std::string* id;  // where its file id goes; already set: uploaded by an earlier try
     };
     std::vector<Upload> uploads;
     if (body && (body->kind == BodyKind::Image || body->kind == BodyKind::Video || body->kind == BodyKind::Voice)) {
-        uploads.push_back({body->localPath, false});
+        uploads.push_back({body->localPath, &sending->file});
         if (body->kind != BodyKind::Voice && !body->thumbnailLocalPath.empty() &&
             body->thumbnailLocalPath != body->localPath)
-            uploads.push_back({body->thumbnailLocalPath, true});
+            uploads.push_back({body->thumbnailLocalPath, &sending->thumbFile});
     }
-    struct State {
+    std::erase_if(uploads, [](const Upload& u) { return !u.id->empty(); });
+    struct Try {
+        std::shared_ptr<Sending> sending;  // held while its uploads are named
         std::vector<Upload> uploads;
         size_t next = 0;
-        std::string file, thumbFile;
-        MessageCompletion completion;
-        std::function<void()> done;
+        std::function<void(ChatOutbox::Answer)> answered;
     };
-    auto state = std::make_shared<State>();
-    state->uploads = std::move(uploads);
-    state->completion = std::move(completion);
-    state->done = std::move(done);
+    auto t = std::make_shared<Try>();
+    t->sending = sending;
+    t->uploads = std::move(uploads);
+    t->answered = std::move(answered);
     std::weak_ptr<bool> alive = alive_;
-    const uint64_t generation = generation_;
-    auto fail = [this, message, state](ChatError e) {
-        finishSend(message, e, state->completion);
-        state->done();
+    auto refuse = [t](int code, std::string why) {
+        ChatOutbox::Answer a;
+        a.outcome = ChatOutbox::Outcome::Refused;
+        a.code = code;
+        a.description = std::move(why);
+        t->answered(std::move(a));
     };
     // Files first, one after another, then the message naming them.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
     // Each request's completion holds the next step; the step holds itself only weakly.
-    *step = [this, alive, generation, message, state, fail, weakStep] {
+    *step = [this, alive, message, t, refuse, weakStep] {
         if (alive.expired()) return;
-        if (generation != generation_ || token_.empty())
-            return fail(ChatError{chaterror::NotLoggedIn, "not logged in"});
-        if (state->next < state->uploads.size()) {
-            const Upload& u = state->uploads[state->next];
+        if (token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
+        if (t->next < t->uploads.size()) {
+            const Upload& u = t->uploads[t->next];
             std::string bytes;
             if (u.localPath.empty() || !readFile(u.localPath, bytes) || bytes.empty())
-                return fail(ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"});
+                return refuse(chaterror::AttachmentNotFound, "the attachment cannot be read");
             HttpRequest r = serviceCall(serviceUrl_, "/im/upload", token_, std::move(bytes));
             r.headers.front().second = "application/octet-stream";
-            r.timeoutSeconds = 60;
-            HttpClient::send(std::move(r), [this, alive, state, fail, step = weakStep.lock()](HttpResponse res) {
+            r.timeoutSeconds = std::max(60.0, trySeconds_);
+            HttpClient::send(std::move(r), [alive, t, step = weakStep.lock()](HttpResponse res) {
                 if (alive.expired()) return;
-                Value answer;
-                auto error = serviceError(res, answer);
-                const std::string id = answer["file"].stringValue();
-                if (!error && id.empty()) error = ChatError{chaterror::SendFailed, "the attachment was not kept"};
-                if (error) return fail(*error);
-                (state->uploads[state->next].thumbnail ? state->thumbFile : state->file) = id;
-                ++state->next;
+                ChatOutbox::Answer a = ChatOutbox::judge(res);
+                const std::string id = a.body["file"].stringValue();
+                if (a.outcome == ChatOutbox::Outcome::Taken && id.empty()) {
+                    a.outcome = ChatOutbox::Outcome::Refused;
+                    a.code = chaterror::SendFailed;
+                    a.description = "the attachment was not kept";
+                }
+                if (a.outcome != ChatOutbox::Outcome::Taken) return t->answered(std::move(a));
+                *t->uploads[t->next].id = id;
+                ++t->next;
                 (*step)();
             });
             return;
         }
         MessageBody* b = message->firstBody();
         Value bodies = Value::array();
-        if (b) bodies.push(wireBody(*b, state->file, state->thumbFile));
-        if (b && !state->file.empty()) b->remotePath = std::string(kServiceFiles) + state->file;
-        if (b && !state->thumbFile.empty()) b->thumbnailRemotePath = std::string(kServiceFiles) + state->thumbFile;
+        const std::string& file = t->sending->file;
+        const std::string& thumbFile = t->sending->thumbFile;
+        if (b) bodies.push(wireBody(*b, file, thumbFile));
+        if (b && !file.empty()) b->remotePath = std::string(kServiceFiles) + file;
+        if (b && !thumbFile.empty()) b->thumbnailRemotePath = std::string(kServiceFiles) + thumbFile;
         Value wire = Value::object({{"id", message->messageId},
                                     {"to", message->to},
                                     {"timestamp", message->timestamp},
+                                    {"order", t->sending->order},
                                     {"bodies", bodies},
                                     {"ext", message->ext.isObject() ? message->ext : Value()}});
-        HttpClient::send(serviceCall(serviceUrl_, "/im/send", token_, Value::object({{"message", wire}}).toJson()),
-                         [this, alive, message, state](HttpResponse res) {
-                             if (alive.expired()) return;
-                             Value answer;
-                             auto error = serviceError(res, answer);
-                             if (!error) noteServiceClock(answer);
-                             finishSend(message, error, state->completion);
-                             state->done();
-                         });
+        HttpRequest r = serviceCall(serviceUrl_, "/im/send", token_, Value::object({{"message", wire}}).toJson());
+        r.timeoutSeconds = trySeconds_;
+        HttpClient::send(std::move(r), [alive, t](HttpResponse res) {
+            if (alive.expired()) return;
+            t->answered(ChatOutbox::judge(res));
+        });
     };
     (*step)();
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/services/ChatOutbox.h"
 #include "platform/store/Database.h"
 
 namespace plat {
@@ -283,8 +284,10 @@ public:
     // "http://HOST:PORT" of the service; empty (the default): none, and the
     // client answers by itself as above. Each poll is held by the service up
     // to holdSeconds; with 0 the client polls every pollSeconds of the run
-    // loop's clock instead (tests, on the manual clock).
-    void setServiceUrl(std::string url, double holdSeconds = 20, double pollSeconds = 1);
+    // loop's clock instead (tests, on the manual clock). A send or a read
+    // receipt the service has not answered within trySeconds is tried again
+    // (ChatOutbox.h).
+    void setServiceUrl(std::string url, double holdSeconds = 20, double pollSeconds = 1, double trySeconds = 30);
     const std::string& serviceUrl() const { return serviceUrl_; }
     bool hasService() const { return !serviceUrl_.empty(); }
 
@@ -335,6 +338,9 @@ public:
     // --- Messages ---
     // Stores the message (being delivered) in its partner's conversation and
     // answers on the main run loop: delivered, or failed while sends fail.
+    // With a service, a message stays being delivered through a stall and
+    // fails only when the service refuses it or its tries run out
+    // (ChatOutbox.h); its read receipt proves it delivered.
     MessagePtr sendMessage(const MessagePtr& message, MessageCompletion completion = {});
     MessagePtr resendMessage(const MessagePtr& message, MessageCompletion completion = {});
     // Files a message into the conversation of its conversationChatter (or
@@ -345,7 +351,15 @@ public:
     // serviceNow, the service's clock as that export answered, teaches how
     // far the clocks run apart when no answer of the service has yet.
     long long exportedStampOnOwnClock(long long serviceStamp, const Value& serviceNow);
+    // A message of the service's export (its conversationChatter set) placed
+    // by the service's order: after every message the conversation holds that
+    // the service took before it, before those it took after, whatever the
+    // phone's clock said when they were sent or came. Its time is set and its
+    // stamp kept for the next one placed.
+    void placeExported(const MessagePtr& message, long long serviceStamp, const Value& serviceNow);
     bool saveMessage(const MessagePtr& message);
+    // Marks the message read-acknowledged; with a service, the receipt is kept
+    // in the store until the service answers it, through a stall and a restart.
     void sendReadAck(const MessagePtr& message);
     // Writes the picture as JPEG (with a small thumbnail) under the data
     // directory and gives the body for it; nullopt when it cannot be written.
@@ -450,7 +464,17 @@ private:
     // What the store still holds as being delivered (the program ended
     // mid-send) is sent again, oldest first, with its own id, once the
     // account is signed in; a message this run is already sending is left.
+    // Only to the conversation's partner, and only files of the client's own
+    // chat folders: a row put there by anyone else fails instead. The read
+    // receipts the service has not answered go again too.
     void resumeUnsent();
+    // The folders the client's own attachments to send are kept in.
+    bool isOwnChatFile(const std::string& path) const;
+    // The service's stamp of a message (the order it took them in), kept beside the store's rows.
+    void keepServiceStamp(const std::string& messageId, long long serviceStamp);
+    void keepReceipt(const std::string& messageId);
+    void dropReceipt(const std::string& messageId);
+    void queueReceipt(const std::string& messageId);
     void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void autoDownload(const MessagePtr& message);
     std::string library() const;
@@ -470,8 +494,21 @@ private:
     // The service's side of the client.
     bool usesService() const { return !serviceUrl_.empty(); }
     void serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion);
-    void serviceSend(const MessagePtr& message, MessageCompletion completion);
-    void serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done);
+    // Queued in the outbox; a refusal known beforehand ends it there, in its turn.
+    void serviceSend(const MessagePtr& message, MessageCompletion completion,
+                     std::optional<ChatError> refusal = std::nullopt);
+    // What a message's tries share: its place in this device's order of
+    // sending (the service refuses one that comes after a later one), and
+    // the ids of the files an earlier try uploaded.
+    struct Sending {
+        long long order = 0;
+        std::string file, thumbFile;
+    };
+    // One try: the files not uploaded yet, then the message.
+    void serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
+                    std::function<void(ChatOutbox::Answer)> answered);
+    // The next number of this device's order of sending, kept across runs.
+    long long nextSendOrder();
     void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void startPolling(bool afterLogIn);
     void poll(uint64_t generation);
@@ -486,17 +523,14 @@ private:
     void sessionEnded(bool otherDevice);
     std::string deviceId();
     // Sends and read receipts reach the service one after another, in call
-    // order; each calls its done() once its answer is in.
-    using ServiceOp = std::function<void(std::function<void()> done)>;
-    void enqueue(ServiceOp op);
-    void postNextOp();
-    std::deque<ServiceOp> outbox_;
-    bool outboxBusy_ = false;
+    // order, each tried until the service answers it.
+    ChatOutbox outbox_;
     std::unordered_set<std::string> sending_;  // ids sent in this run and not yet answered
 
     std::string serviceUrl_;
     double holdSeconds_ = 20;
     double pollSeconds_ = 1;
+    double trySeconds_ = 30;
     std::string token_;           // the service's session, while logged in to it
     long long cursor_ = 0;        // the last event taken from the service
     long long serviceSkewMs_ = 0;  // the service's clock less ours, from its last answer
