@@ -47,6 +47,7 @@
 #include "support/RelayCalls.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 using plat::HttpClient;
 using plat::HttpRequest;
@@ -253,6 +254,63 @@ TEST_F(RelayOnItsOwn, ASenderPastItsShareIsRefusedWhileOthersStillReachTheRecipi
     EXPECT_FALSE(refused["ok"].boolValue());
     EXPECT_EQ(refused["code"].intValue(), 1200);
     EXPECT_TRUE(post("/im/send", c, text("c-mallory", "mallory"))["ok"].boolValue());
+}
+
+// The notice account is never signed in either: a reader's receipts of its
+// notices, past any share of a queue, are answered and queued for no one. A
+// notice the reader's full queue refused is told of once the reader's polls
+// make room for it, and then goes.
+TEST_F(RelayOnItsOwn, NoticeReceiptsWaitForNoOneAndARefusedNoticeIsToldOfRoomOnceThereIs) {
+    start();
+    const std::string notices = plat::Bundle::main().string("noticeChatAccount");
+    ASSERT_FALSE(notices.empty());
+    std::mutex mu;
+    std::vector<std::string> roomFor;
+    relay_->onRoom([&](const std::string& to) {
+        std::lock_guard<std::mutex> lock(mu);
+        roomFor.push_back(to);
+    });
+    const std::string bob = login("bob");
+    size_t read = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(relay_->notify(notices, "bob", "通知", Value(), "notice" + std::to_string(round * 300 + i))) << i;
+        for (const auto& e : drain([&](long long since) { return pollNow(bob, since); }))
+            read += post("/im/read", bob, Value::object({{"id", e["message"]["id"]}}).toJson())["ok"].boolValue();
+    }
+    EXPECT_EQ(read, 600u);
+    EXPECT_EQ(pollNow(login(notices))["events"].count(), 0u);
+
+    // Ten senders fill Bob's queue while he is away: the notice is refused.
+    for (int k = 0; k < 10; ++k) {
+        const std::string sender = login("s" + std::to_string(k));
+        for (int i = 0; i < 500; ++i)
+            ASSERT_TRUE(post("/im/send", sender, text("s" + std::to_string(k) + "-" + std::to_string(i), "bob"))["ok"].boolValue());
+    }
+    EXPECT_FALSE(relay_->notify(notices, "bob", "通知", Value(), "notice-late"));
+    const Value first = pollNow(bob);
+    ASSERT_EQ(first["events"].count(), 200u);
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_TRUE(roomFor.empty()) << "nothing passed yet";
+    }
+    pollNow(bob, first["events"][199]["seq"].intValue());
+    const auto until = Clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (!roomFor.empty() || Clock::now() > until) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_EQ(roomFor, std::vector<std::string>{"bob"});
+    }
+    ASSERT_TRUE(relay_->notify(notices, "bob", "通知", Value(), "notice-late"));
+    const std::vector<Value> events = drain([&](long long since) { return pollNow(bob, since); });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["message"]["id"].stringValue(), "notice-late");
 }
 
 // The desk's accounts are never signed in to take what waits: more messages
