@@ -1253,7 +1253,8 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
         dropped = true;
     }
     if (dropped) saveSoon();
-    if (auto r = noticesRefused.find(account); dropped && r != noticesRefused.end() && roomFor(account, r->second) == Room::Taken) {
+    if (auto r = noticesRefused.find(account);
+        dropped && r != noticesRefused.end() && roomFor(account, r->second) == Room::Taken) {
         noticesRefused.erase(r);
         roomMade = account;
     }

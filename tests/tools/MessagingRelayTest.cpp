@@ -4,7 +4,9 @@
 // saved, a burst of them saved together; what a killed run left is swept at
 // the next start and an account's files stay within its room; a message is
 // answered ok only once it is kept. One sender holds a share of an account's
-// queue at most, the service desk never closes, and a message is no longer
+// queue at most, the service desk never closes, the notice account's
+// receipts wait for no one, a notice a full queue refused is told of room
+// once its reader's polls make it, and a message is no longer
 // than the chat makes. The history keeps each conversation's newest lines,
 // and one account's sends never push out another pair's, nor make another
 // pair's unread messages unable to take their receipts.
@@ -422,17 +424,24 @@ TEST_F(RelayOnItsOwn, ASendersShareOutlivesARestart) {
 }
 
 // What an earlier run queued for the desk, closing it then, is in the
-// history already: the next start lets the queue go, and the store keeps none of it.
-TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskIsLetGo) {
+// history already, and the receipts it queued for the notice account nobody
+// takes: the next start lets those queues go, and the store keeps none of them.
+TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskOrTheNoticeAccountIsLetGo) {
     testsupport::TempDir folder;
     const std::string desk = deskAccount();
+    const std::string notices = plat::Bundle::main().string("noticeChatAccount");
     ASSERT_FALSE(desk.empty());
+    ASSERT_FALSE(notices.empty());
     {
         KeptRelay earlier(folder.path());
         std::lock_guard<std::mutex> lock(earlier.worldLock);
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= 3; ++i) {
             earlier.world.relayEvents[desk + "/" + sample::SampleWorld::relayKey(i)] = Value::object(
                 {{"type", "message"}, {"seq", i}, {"message", Value::object({{"id", "d" + std::to_string(i)}, {"from", "bob"}, {"to", desk}})}});
+            earlier.world.relayEvents[notices + "/" + sample::SampleWorld::relayKey(i)] =
+                Value::object({{"type", "read"}, {"seq", i}, {"id", "n" + std::to_string(i)}, {"by", "bob"}});
+        }
+        earlier.world.relaySeqs[notices] = 3;
         earlier.world.relayEvents["bob/" + sample::SampleWorld::relayKey(1)] = Value::object(
             {{"type", "message"}, {"seq", 1}, {"message", Value::object({{"id", "b1"}, {"from", "carol"}, {"to", "bob"}})}});
         earlier.world.relaySeqs[desk] = 3;

@@ -1,7 +1,9 @@
 // The sample world tells an account what became of what it sent for review
 // through the notice account ("noticeChatAccount"), as a marketplace does: an
 // application received and approved, a passport received. The notices come
-// through the messaging relay like any message, kept in its history.
+// through the messaging relay like any message, kept in its history, each
+// under an id of its own that no account can take first; one its reader's
+// full queue refuses waits, none lost, and goes once the reader makes room.
 
 #include <gtest/gtest.h>
 
