@@ -20,6 +20,11 @@ constexpr size_t kOwnTags = 50;
 constexpr size_t kOwnFreeTravelLines = 50;
 // The moments screen's twelve places.
 constexpr size_t kOwnMoments = 12;
+// Notices wait only while their reader's queue is full (its share of it
+// taken by 500 of them, or others' events filling it), each told of a
+// change its owner made: a hundred more is a reader long away. None is
+// dropped, so the change that would tell one more is refused until they go.
+constexpr size_t kWaitingNotices = 100;
 
 std::string_view withoutTrailingSlash(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -127,6 +132,7 @@ const std::array<OwnerBound, size_t(Owned::Count)> kOwnerBounds = {{
     {Owned::LineTags, kOwnTags, "自定义标签最多只能添加50个"},
     {Owned::FreeTravelLines, kOwnFreeTravelLines, "自由行线路最多只能添加50条"},
     {Owned::Moments, kOwnMoments, "精彩瞬间不能超过12张，请删除一些在上传"},
+    {Owned::WaitingNotices, kWaitingNotices, "你有100条通知尚未送达，请稍后再试"},
 }};
 
 const OwnerBound& ownerBound(Owned kind) {

@@ -75,6 +75,7 @@ enum class Owned {
     LineTags,         // the tags a guide added to the line editor's pool
     FreeTravelLines,  // the first screens' free-travel lines of a guide
     Moments,          // the first screens' wonderful-moment pictures of a guide
+    WaitingNotices,   // the notices an account has waiting for room in its queue (NoticeOutbox.h)
     Count
 };
 

@@ -207,6 +207,12 @@ struct MessagingRelay::Impl {
     // nobody signs in as them, so what is sent to them is kept in the history
     // only and never queued, and no one's messages can close the desk.
     std::set<std::string> desk;
+    // The notice account (the configuration's "noticeChatAccount"): nobody
+    // signs in as it either, so the receipts of its messages wait for no one.
+    std::string notices;
+    bool queuesNothingFor(const std::string& account) const { return desk.count(account) || account == notices; }
+    // Told when a queue that refused a notice has room again (onRoom).
+    MessagingRelay::RoomFor roomCame;
 
     std::mutex mu;  // everything below
     // Answers made under the lock: written and sent once it is released, so
@@ -225,6 +231,8 @@ struct MessagingRelay::Impl {
     // (account, whose events) -> how many of them wait in the account's queue.
     std::map<std::pair<std::string, std::string>, size_t> waitingFrom;
     std::map<std::string, int64_t> seqs;              // account -> last sequence number given
+    // Readers whose queue refused a notice -> its sender: told once it has room.
+    std::map<std::string, std::string> noticesRefused;
     std::map<std::string, File> files;
     std::map<std::string, std::shared_ptr<const std::string>> memoryFiles;  // without a folder: the bytes, by id
     std::map<std::string, Sent> sent;  // message id -> who sent it to whom
@@ -383,14 +391,20 @@ struct MessagingRelay::Impl {
     }
 
     enum class Room { Taken, Full, ShareFull };
+    // Whether the account's queue has room for one more event of `origin`'s.
+    Room roomFor(const std::string& account, const std::string& origin) const {
+        if (auto q = queues.find(account); q != queues.end() && q->second.size() >= kMaxQueue) return Room::Full;
+        if (auto w = waitingFrom.find({account, origin}); w != waitingFrom.end() && w->second >= kMaxShare)
+            return Room::ShareFull;
+        return Room::Taken;
+    }
     // Every event counts against the account's queue and against its
     // sender's share of it. Waiting polls are told at once unless the event
     // waits to be kept first (wakeNow).
     Room push(const std::string& account, Value event, bool wakeNow = true) {
-        auto& q = queues[account];
-        if (q.size() >= kMaxQueue) return Room::Full;
         const std::pair<std::string, std::string> whose{account, originOf(event)};
-        if (auto w = waitingFrom.find(whose); w != waitingFrom.end() && w->second >= kMaxShare) return Room::ShareFull;
+        if (const Room room = roomFor(account, whose.second); room != Room::Taken) return room;
+        auto& q = queues[account];
         ++waitingFrom[whose];
         const int64_t seq = ++seqs[account];
         event.set("seq", static_cast<long long>(seq));
@@ -504,8 +518,9 @@ struct MessagingRelay::Impl {
         for (const auto& [key, e] : w.relayEvents) {
             const std::string account = key.substr(0, key.rfind('/'));
             if (!plainName(account, 64) || key.size() == account.size()) continue;
-            // Queued for the desk by an earlier run: the history has them, nobody takes them.
-            if (desk.count(account)) {
+            // Queued for the desk (or the notice account's receipts) by an
+            // earlier run: the history has them, nobody takes them.
+            if (queuesNothingFor(account)) {
                 deskEvents.push_back(key);
                 continue;
             }
@@ -627,7 +642,7 @@ struct MessagingRelay::Impl {
                 kickedAt[hash.stringValue()] = ++kickedCount;
             }
         for (const auto& [account, q] : v["queues"].members()) {
-            if (!plainName(account, 64) || desk.count(account)) continue;
+            if (!plainName(account, 64) || queuesNothingFor(account)) continue;
             int64_t seq = q["seq"].intValue();
             for (const auto& e : q["events"].items())
                 if (e.isObject() && e["seq"].intValue() > 0) {
@@ -829,6 +844,7 @@ MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known
     if (const std::string notices = plat::Bundle::main().string("noticeChatAccount"); plainName(notices, 64)) {
         impl_->history.boundPerReader(notices);
         impl_->remembered.boundPerReader(notices);
+        impl_->notices = notices;
     }
     if (!impl_->folder.empty()) {
         // Copies a run killed while writing left behind: no run will finish them.
@@ -883,6 +899,8 @@ std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
     std::lock_guard<std::mutex> lock(*worldLock);
     return world->relayHistoryOf(account);
 }
+
+void MessagingRelay::onRoom(RoomFor room) { impl_->roomCame = std::move(room); }
 
 void MessagingRelay::stop() {
     Impl::Locked lock(*impl_);
@@ -986,7 +1004,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     const int64_t order = m["order"].isNumber() ? std::max<int64_t>(0, m["order"].intValue()) : 0;
     // What is wrong with the message itself, told once the sender is known.
     std::optional<std::pair<int, std::string>> wrong;
-    if (!plainName(id, 64))
+    if (!plainName(id, 64) || id.rfind(kNoticeIds, 0) == 0)  // a notice's form is the notice account's alone
         wrong = {kSendFailed, "bad message id"};
     else if (!plainName(to, 64))
         wrong = {kNotFound, "User does not exist"};
@@ -1100,6 +1118,8 @@ bool MessagingRelay::notify(const std::string& from, const std::string& to, cons
                                    {"ext", ext.isObject() ? ext : Value()}});
     if (i.push(to, Value::object({{"type", "message"}, {"message", relayed}}), false) != Impl::Room::Taken) {
         i.lastStamp = stampBefore;
+        // It waits with its sender: told when the reader's polls make room.
+        i.noticesRefused[to] = from;
         return false;
     }
     i.remember(id, from, to);
@@ -1216,7 +1236,10 @@ void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Resp
     // Only the one a message went to can say it was read.
     if (it == sent.end() || it->second.to != s->account) return later(std::move(respond), refusal(kNotFound, "no such message"));
     if (!it->second.read) {
-        const Room room = push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}}));
+        // The notice account polls nothing: its messages' receipts are marked, never queued.
+        const Room room = queuesNothingFor(it->second.from)
+                              ? Room::Taken
+                              : push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}}));
         if (room == Room::Full) return later(std::move(respond), refusal(kSendFailed, "the sender has too many waiting events"));
         if (room == Room::ShareFull)
             return later(std::move(respond),
@@ -1241,6 +1264,16 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
     double wait = args["wait"].doubleValue();
     if (!(wait > 0)) wait = 0;
     if (wait > kLongestWait) wait = kLongestWait;
+    // A notice that waits for room is told of it once the lock is let go
+    // (destroyed after it), the poll's answer sent first.
+    std::string roomMade;
+    struct TellRoom {
+        const MessagingRelay::RoomFor& room;
+        const std::string& to;
+        ~TellRoom() {
+            if (!to.empty() && room) room(to);
+        }
+    } tellRoom{roomCame, roomMade};
     Locked lock(*this);
     bool wasKicked = false;
     Session* s = sessionOf(hash, &wasKicked);
@@ -1256,6 +1289,11 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
         dropped = true;
     }
     if (dropped) saveSoon();
+    if (auto r = noticesRefused.find(account);
+        dropped && r != noticesRefused.end() && roomFor(account, r->second) == Room::Taken) {
+        noticesRefused.erase(r);
+        roomMade = account;
+    }
     Value now = pollAnswer(account, since);
     if (stopped || wait == 0 || now["events"].count() > 0) return later(std::move(respond), std::move(now));
     // A session holds a few waiting polls at most: a later one ends the oldest,

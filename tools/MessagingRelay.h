@@ -14,7 +14,8 @@
 //               the sender is always the token's account; the message is
 //               stamped with the relay's own time as it is taken (ms, each
 //               later than the one before), whatever the sender's clock says; files named by a body
-//               must be the sender's own uploads. "order", when given, is the
+//               must be the sender's own uploads; an id of the notice account's
+//               form (kNoticeIds) is refused (1200). "order", when given, is the
 //               sending device's own count of its sends: a message telling a
 //               lower one than a message of that device to that account taken
 //               before it came late (a request the device gave up on) and is
@@ -47,6 +48,8 @@
 //               other caller needs, and no one's keep another's download out.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account;
 //               a message is read once, later receipts of it change nothing.
+//               The receipt of a notice (the notice account's message) is
+//               marked and queued for no one: nobody signs in as that account.
 //               With a folder it is answered once the receipt is saved.
 //   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}], "now"}:
 //               the account's events after the sequence number "since", held
@@ -146,6 +149,9 @@ public:
     // an earlier run's state files). Called once, before the relay serves.
     // Until then nothing outlives the run.
     void keepIn(SampleWorld& world, std::mutex& worldLock);
+    // The notice account's message ids begin so; a sender's own message
+    // under such an id is refused (1200), so none can hold a notice's id.
+    static constexpr const char* kNoticeIds = "notice";
     // A text message from one of the world's own accounts (the notice
     // account) to `to`, relayed as any other under the message id `id`:
     // stamped, queued, kept in the history, and on disk before it returns
@@ -157,6 +163,11 @@ public:
     // Called with none of the server's locks held.
     bool notify(const std::string& from, const std::string& to, const std::string& text, const plat::Value& ext,
                 const std::string& id, const std::function<void(SampleWorld&)>& keptWith = {});
+    // Called with none of the relay's locks held, on the thread of the poll
+    // that made room, when a queue that refused a notice (notify) has room
+    // for it again: `to` is its reader. Set before the relay serves.
+    using RoomFor = std::function<void(const std::string& to)>;
+    void onRoom(RoomFor room);
     // Ends every poll that waits, now and later.
     void stop();
     // The messages the account sent or received, oldest first, as relayed:

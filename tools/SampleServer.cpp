@@ -579,6 +579,16 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierChatEntryModule(ctx));
     // The relay keeps its state in the world's store, under the world's lock.
     relay->keepIn(*world, mu);
+    // Notices a full queue refused go once their reader's polls make room.
+    if (!settings.holdNotices)
+        relay->onRoom([this](const std::string& to) {
+            std::vector<NoticeOutbox::Notice> waiting;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                waiting = NoticeOutbox::waiting(*world, to);
+            }
+            NoticeOutbox::send(*relay, waiting);
+        });
     // What an earlier run kept and did not relay (it ended between a change and its notice).
     std::vector<NoticeOutbox::Notice> waiting;
     {
@@ -998,6 +1008,9 @@ void SampleServer::Impl::approvePending(Account& a) {
         status = world->applications.count(uid) ? "12" : "10";
         a.user.set("guide_status", status);
     }
+    // An approval tells of itself, and no notice is dropped: with as many
+    // waiting as the account may have, it comes at a later log-in.
+    if (NoticeOutbox::pastBound(*world, uid)) return;
     if (status == "12") {
         auto it = world->applications.find(uid);
         if (it == world->applications.end()) return;

@@ -87,10 +87,10 @@ bool weChatTokenReadable(const Value& v) {
            v["made"].isNumber();
 }
 
-// A notice waiting in the outbox: its reader, its message id and its text.
+// A notice waiting in the outbox: its reader and its text (its message id
+// is drawn afresh when an earlier version kept none of its own).
 bool noticeReadable(const Value& v) {
-    return v.isObject() && !v["owner"].stringValue().empty() && !v["id"].stringValue().empty() &&
-           !v["text"].stringValue().empty();
+    return v.isObject() && !v["owner"].stringValue().empty() && !v["text"].stringValue().empty();
 }
 
 }  // namespace
@@ -2020,7 +2020,8 @@ void SampleWorld::repairCounters() {
     // unreadable ones included.
     for (auto [kept, counter, block] : {std::tuple{&freeTravelLines, "freeTravelLine", 5000}, {&moments, "moment", 8000},
                                         {&guestMessages, "guestMessage", 0}, {&talkedWith, "talkedWith", 0},
-                                        {&guideLikes, "guideLike", 0}, {&travelDemands, "travelDemand", 0}}) {
+                                        {&guideLikes, "guideLike", 0}, {&travelDemands, "travelDemand", 0},
+                                        {&noticeOutbox, "notice", 0}}) {
         int64_t most = 0;
         for (const auto& [id, x] : *kept) most = std::max(most, numberIn(id, 0, block));
         for (const auto& [kind, key] : unreadable_)

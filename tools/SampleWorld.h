@@ -427,9 +427,10 @@ public:
 
     // What the world tells an account through the notice account, kept
     // with the change it tells of and relayed once the call is kept
-    // (NoticeOutbox.h): {"owner" (uid), "id" (its message id), "text", "ext"}
-    // under an id of its own, in the order made. A path calls notice() once
-    // its change is made, and only when it changed something.
+    // (NoticeOutbox.h): {"id" (its key), "owner" (uid), "message" (its own
+    // message id), "text", "ext"} under a key counted up, in the order made.
+    // A path calls notice() once its change is made, and only when it changed
+    // something, having asked NoticeOutbox::pastBound first.
     RecordMap<plat::Value> noticeOutbox{"noticeOutbox", &same, {&ownerOf}};
     void notice(const std::string& uid, std::string text, plat::Value ext = {});
     std::vector<std::string> noticesMade;  // the keys of this call's, for the server to hand on

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -647,6 +649,91 @@ TEST_F(ChatRelay, ALogInOnAnotherDeviceEndsTheFirstSession) {
     exchange();
     EXPECT_EQ(still->deliveryState, DeliveryState::Delivered);
     other.resetForTests();
+}
+
+// The sample started afresh beside a kept data folder: the phone holds the
+// old world's notices (an earlier version numbered them "1", "2"), and the
+// new world's reach it all the same. A message that only shares an id the
+// phone holds, another sender's, is received too while the held one keeps
+// its place; the same message come again (the queue given again after a
+// log-in) is kept once.
+TEST_F(ChatRelay, ANewWorldsNoticesReachAPhoneHoldingTheOldWorldsAndOnlyTheSameMessageIsARepeat) {
+    const std::string notices = Bundle::main().string("noticeChatAccount");
+    ASSERT_FALSE(notices.empty());
+    testsupport::TempDir device;
+    ChatClient phone{device.path()};
+    auto passportIn = [](const std::string& hostPort, const std::string& page) {
+        testsupport::CallsTo calls(hostPort);
+        calls.logIn(sample::kTravellerPhone);
+        const std::string session = calls.lastCookie;
+        const Value answer = calls.post("/personal/upPasPort?agent=A",
+                                        Value::object({{"uid", sample::kTravellerUid},
+                                                       {"realName", "云小途"},
+                                                       {"idcardurl", calls.upload(session, page)},
+                                                       {"iconurl", calls.upload(session, "portrait")}}),
+                                        session);
+        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+    };
+    {
+        sample::SampleServer old;
+        phone.setServiceUrl("http://" + old.hostPort(), 0, 1);
+        ASSERT_FALSE(login(phone, kTraveller, md5(sample::kTravellerPassword)));
+        phone.setIsAutoLoginEnabled(true);
+        passportIn(old.hostPort(), "old page");
+        exchange();
+        for (const char* id : {"1", "2"})
+            phone.insertMessage(
+                Message::make(id, notices, kTraveller, {MessageBody::makeText(std::string("旧通知") + id)}));
+    }
+    auto told = phone.existingConversation(notices);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(told->messageCount(), 3u);
+
+    phone.setServiceUrl(url, 0, 1);
+    ASSERT_FALSE(login(phone, kTraveller, md5(sample::kTravellerPassword)));
+    passportIn(server.hostPort(), "new page");
+    passportIn(server.hostPort(), "another new page");
+    exchange();
+    ASSERT_EQ(told->messageCount(), 5u) << "the new world's two notices beside the old three";
+    std::set<std::string> ids;
+    for (const auto& m : told->loadAllMessages()) ids.insert(m->messageId);
+    EXPECT_EQ(ids.size(), 5u);
+
+    // The guide's message under an id the phone holds a notice under.
+    const std::string g = tokenFor(kGuide, sample::kGuidePassword, "guide device");
+    ASSERT_FALSE(g.empty());
+    const std::string same = Value::object({{"message", Value::object({{"id", "1"},
+                                                                       {"to", kTraveller},
+                                                                       {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "你好"}})})}})}})
+                                 .toJson();
+    ASSERT_TRUE(Value::parse(call("/im/send", g, same).body).value_or(Value())["ok"].boolValue());
+    // One poll takes it; the log-in that follows asks for the queue from its start again.
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
+    auto fromGuide = phone.existingConversation(kGuide);
+    ASSERT_TRUE(fromGuide);
+    ASSERT_EQ(fromGuide->messageCount(), 1u);
+    ASSERT_FALSE(login(phone, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    EXPECT_EQ(fromGuide->messageCount(), 1u) << "come again: kept once";
+    ASSERT_TRUE(fromGuide->messageWithId("1"));
+    EXPECT_EQ(fromGuide->messageWithId("1")->firstBody()->text, "你好");
+    EXPECT_EQ(told->messageCount(), 5u) << "the old notice keeps its place";
+    size_t oldOnes = 0;
+    for (const auto& m : told->loadAllMessages()) oldOnes += m->firstBody()->text == "旧通知1";
+    EXPECT_EQ(oldOnes, 1u);
+
+    // And so from its store, at the program's next start.
+    phone.resetForTests();
+    ChatClient again{device.path()};
+    auto kept = again.existingConversation(notices);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->messageCount(), 5u);
+    auto keptFromGuide = again.existingConversation(kGuide);
+    ASSERT_TRUE(keptFromGuide);
+    EXPECT_EQ(keptFromGuide->messageCount(), 1u);
+    again.resetForTests();
 }
 
 TEST_F(ChatRelay, ASendThatCannotStartFailsLaterNeverInline) {

@@ -4,7 +4,9 @@
 // saved, a burst of them saved together; what a killed run left is swept at
 // the next start and an account's files stay within its room; a message is
 // answered ok only once it is kept. One sender holds a share of an account's
-// queue at most, the service desk never closes, and a message is no longer
+// queue at most, the service desk never closes, the notice account's
+// receipts wait for no one, a notice a full queue refused is told of room
+// once its reader's polls make it, and a message is no longer
 // than the chat makes. The history keeps each conversation's newest lines,
 // and one account's sends never push out another pair's, nor make another
 // pair's unread messages unable to take their receipts.
@@ -47,6 +49,7 @@
 #include "support/RelayCalls.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 using plat::HttpClient;
 using plat::HttpRequest;
@@ -255,6 +258,63 @@ TEST_F(RelayOnItsOwn, ASenderPastItsShareIsRefusedWhileOthersStillReachTheRecipi
     EXPECT_TRUE(post("/im/send", c, text("c-mallory", "mallory"))["ok"].boolValue());
 }
 
+// The notice account is never signed in either: a reader's receipts of its
+// notices, past any share of a queue, are answered and queued for no one. A
+// notice the reader's full queue refused is told of once the reader's polls
+// make room for it, and then goes.
+TEST_F(RelayOnItsOwn, NoticeReceiptsWaitForNoOneAndARefusedNoticeIsToldOfRoomOnceThereIs) {
+    start();
+    const std::string notices = plat::Bundle::main().string("noticeChatAccount");
+    ASSERT_FALSE(notices.empty());
+    std::mutex mu;
+    std::vector<std::string> roomFor;
+    relay_->onRoom([&](const std::string& to) {
+        std::lock_guard<std::mutex> lock(mu);
+        roomFor.push_back(to);
+    });
+    const std::string bob = login("bob");
+    size_t read = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(relay_->notify(notices, "bob", "通知", Value(), "notice" + std::to_string(round * 300 + i))) << i;
+        for (const auto& e : drain([&](long long since) { return pollNow(bob, since); }))
+            read += post("/im/read", bob, Value::object({{"id", e["message"]["id"]}}).toJson())["ok"].boolValue();
+    }
+    EXPECT_EQ(read, 600u);
+    EXPECT_EQ(pollNow(login(notices))["events"].count(), 0u);
+
+    // Ten senders fill Bob's queue while he is away: the notice is refused.
+    for (int k = 0; k < 10; ++k) {
+        const std::string sender = login("s" + std::to_string(k));
+        for (int i = 0; i < 500; ++i)
+            ASSERT_TRUE(post("/im/send", sender, text("s" + std::to_string(k) + "-" + std::to_string(i), "bob"))["ok"].boolValue());
+    }
+    EXPECT_FALSE(relay_->notify(notices, "bob", "通知", Value(), "notice-late"));
+    const Value first = pollNow(bob);
+    ASSERT_EQ(first["events"].count(), 200u);
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_TRUE(roomFor.empty()) << "nothing passed yet";
+    }
+    pollNow(bob, first["events"][199]["seq"].intValue());
+    const auto until = Clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (!roomFor.empty() || Clock::now() > until) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_EQ(roomFor, std::vector<std::string>{"bob"});
+    }
+    ASSERT_TRUE(relay_->notify(notices, "bob", "通知", Value(), "notice-late"));
+    const std::vector<Value> events = drain([&](long long since) { return pollNow(bob, since); });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["message"]["id"].stringValue(), "notice-late");
+}
+
 // The desk's accounts are never signed in to take what waits: more messages
 // than a queue holds, from many senders, all go to the history, and nothing
 // waits for the desk.
@@ -403,17 +463,24 @@ TEST_F(RelayOnItsOwn, AMessageThatComesAfterALaterOneOfItsDeviceIsRefused) {
 }
 
 // What an earlier run queued for the desk, closing it then, is in the
-// history already: the next start lets the queue go, and the store keeps none of it.
-TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskIsLetGo) {
+// history already, and the receipts it queued for the notice account nobody
+// takes: the next start lets those queues go, and the store keeps none of them.
+TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskOrTheNoticeAccountIsLetGo) {
     testsupport::TempDir folder;
     const std::string desk = deskAccount();
+    const std::string notices = plat::Bundle::main().string("noticeChatAccount");
     ASSERT_FALSE(desk.empty());
+    ASSERT_FALSE(notices.empty());
     {
         KeptRelay earlier(folder.path());
         std::lock_guard<std::mutex> lock(earlier.worldLock);
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= 3; ++i) {
             earlier.world.relayEvents[desk + "/" + sample::SampleWorld::relayKey(i)] = Value::object(
                 {{"type", "message"}, {"seq", i}, {"message", Value::object({{"id", "d" + std::to_string(i)}, {"from", "bob"}, {"to", desk}})}});
+            earlier.world.relayEvents[notices + "/" + sample::SampleWorld::relayKey(i)] =
+                Value::object({{"type", "read"}, {"seq", i}, {"id", "n" + std::to_string(i)}, {"by", "bob"}});
+        }
+        earlier.world.relaySeqs[notices] = 3;
         earlier.world.relayEvents["bob/" + sample::SampleWorld::relayKey(1)] = Value::object(
             {{"type", "message"}, {"seq", 1}, {"message", Value::object({{"id", "b1"}, {"from", "carol"}, {"to", "bob"}})}});
         earlier.world.relaySeqs[desk] = 3;

@@ -150,14 +150,34 @@ protected:
              [this](const std::string&) {
                  return post("/userphoto/query/type1", Value::object(), momentsSession)["respBody"].count();
              }},
+            // A new passport is a change its owner is told of: its notice waits
+            // (the test's server hands none to the relay, as a full queue refuses them).
+            {"waiting notices", Owned::WaitingNotices, 100,
+             [this](const std::string& s, int i) {
+                 return post("/personal/upPasPort?agent=A",
+                             Value::object({{"uid", passportUid},
+                                            {"realName", "云小途"},
+                                            {"idcardurl", upload(s, "passport page " + std::to_string(i))},
+                                            {"iconurl", upload(s, "portrait")}}),
+                             s);
+             },
+             [this](const std::string& uid) {
+                 size_t n = 0;
+                 const Value outbox = kept()["noticeOutbox"];
+                 for (const auto& [key, notice] : outbox.members()) n += notice["owner"].stringValue() == uid;
+                 return n;
+             }},
         };
     }
-    std::string momentsSession;
+    std::string momentsSession, passportUid = sample::kTravellerUid;
 };
 
 // Each kind in turn fills to its bound and is refused one more; by then the
 // kinds before it are full, and its additions are taken all the same.
 TEST_F(SampleOwnerBounds, EachKindTakesItsBoundAndRefusesOneMoreKeepingNothing) {
+    sample::SampleServer::Settings held;
+    held.holdNotices = true;
+    start(held);
     const std::string guide = newGuide();
     momentsSession = guide;
     const std::string picture = upload(guide, "spot picture");
@@ -187,6 +207,7 @@ TEST_F(SampleOwnerBounds, EachKindTakesItsBoundAndRefusesOneMoreKeepingNothing) 
     // Another guide is held to its own bounds alone: it adds one of each.
     const std::string other = signIn(sample::kGuidePhone);
     momentsSession = other;
+    passportUid = "1001";
     const std::string otherPicture = upload(other, "another spot");
     for (const auto& k : kinds(otherPicture)) {
         SCOPED_TRACE(k.what);

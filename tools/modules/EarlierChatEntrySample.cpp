@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "NoticeOutbox.h"
 #include "SampleModule.h"
 
 namespace sample {
@@ -35,6 +36,8 @@ private:
         if (!card || !icon) return moduleFail("0001", "图片不存在，请重新上传");
         const int state = int((*c.user)["pasp_stat"].intValue());
         if (state == 3) return moduleFail("0003", "护照已验证");
+        // Its notice is never dropped: past those its owner may have waiting, refused before any change.
+        if (auto past = NoticeOutbox::pastBound(*ctx_.world, c.uid)) return moduleFail("0001", past->c_str());
         // The document is its owner's alone; the portrait is the account's avatar, seen by all.
         ctx_.world->keepAsDocument(*card);
         const std::string cardAddress = ctx_.world->pictureAddress(*card);

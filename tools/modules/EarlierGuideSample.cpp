@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DoorBounds.h"
+#include "NoticeOutbox.h"
 #include "SampleModule.h"
 #include "StrictNumbers.h"
 #include "pages/PageKit.h"
@@ -132,6 +133,8 @@ private:
         for (const char* key : keys)
             if (c.hasArg(key)) form.set(key, c.arg(key));
         if (!ctx_.world) return moduleFail("0001", "图片不存在，请重新上传");
+        // Its notice is never dropped: past those its owner may have waiting, refused before any change.
+        if (auto past = NoticeOutbox::pastBound(*ctx_.world, c.uid)) return moduleFail("0001", past->c_str());
         const auto kept = [&](const std::string& sent) -> std::optional<std::string> {
             const auto name = ctx_.world->ownUpload(sent, c.uid);
             if (!name) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DoorBounds.h"
+#include "NoticeOutbox.h"
 #include "SampleModule.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
@@ -46,6 +47,8 @@ private:
                                                    {"weixin", 50, "微信号"},
                                                    {"area_city", 20, "城市"}}))
             return *refused;
+        // Its notice is never dropped: past those its owner may have waiting, refused before any change.
+        if (auto past = NoticeOutbox::pastBound(*ctx_.world, c.uid)) return moduleFail("0001", past->c_str());
         // Under review until the sample's review accepts it (at the applicant's next log-in).
         Value form = Value::object({{"status", "12"}});
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})

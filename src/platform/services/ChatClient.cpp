@@ -1775,6 +1775,44 @@ void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp
     keepServiceStamp(message->messageId, serviceStamp);
 }
 
+namespace {
+// The same message come again: the same sender and what the service carries
+// of its bodies (a fetched file adds only what the phone keeps of it).
+bool sameAsSent(const Message& a, const Message& b) {
+    if (a.from != b.from || a.bodies.size() != b.bodies.size()) return false;
+    for (size_t i = 0; i < a.bodies.size(); ++i) {
+        const MessageBody &x = a.bodies[i], &y = b.bodies[i];
+        if (x.kind != y.kind || x.text != y.text || x.remotePath != y.remotePath ||
+            x.thumbnailRemotePath != y.thumbnailRemotePath || x.address != y.address || x.latitude != y.latitude ||
+            x.longitude != y.longitude || x.duration != y.duration)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool ChatClient::holdsAlready(const Message& arrived) {
+    // The store keys an account's messages by id alone, whichever conversation holds them.
+    if (!ensureStore()) return false;
+    auto st = store_->db.prepare("SELECT conversation FROM messages WHERE owner = ? AND id = ?");
+    st.bindAll({account_, arrived.messageId});
+    if (!st.step()) return false;
+    const std::string chatter = st.text(0);
+    auto c = existingConversation(chatter);
+    MessagePtr held = c ? c->messageWithId(arrived.messageId) : nullptr;
+    if (held && sameAsSent(*held, arrived)) return true;
+    // Another message under that id: one an earlier world of the service
+    // told (a sample server started afresh), since within one the service
+    // lets no two share an id. It keeps its place under an id of its own.
+    const std::string aside = Message::newMessageId();
+    store_->db.run("UPDATE messages SET id = ? WHERE owner = ? AND id = ?", {aside, account_, arrived.messageId});
+    if (held) {
+        held->messageId = aside;
+        if (c->handed_.erase(arrived.messageId)) c->handed_[aside] = held;
+    }
+    return false;
+}
+
 void ChatClient::takeEvents(const Value& events, bool offline) {
     std::vector<MessagePtr> arrived;
     // The newest time the account holds, this batch's messages included
@@ -1809,8 +1847,7 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         if (m->bodies.empty()) continue;
         if (w["ext"].isObject()) m->ext = w["ext"];
         // Kept already (an answer that came twice): not received again.
-        auto c = existingConversation(from);
-        if (c && c->messageWithId(m->messageId)) continue;
+        if (holdsAlready(*m)) continue;
         if (!newest) newest = newestHeld(conversations_);
         m->timestamp = placeOnOwnClock(stamp, *newest + 1);
         newest = m->timestamp;

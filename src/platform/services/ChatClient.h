@@ -514,6 +514,9 @@ private:
     void poll(uint64_t generation);
     void pollAgain(uint64_t generation, double delay);
     void takeEvents(const Value& events, bool offline);
+    // Whether the account holds this message already (it came again). A held
+    // one that only shares its id is set aside under an id of its own first.
+    bool holdsAlready(const Message& arrived);
     // The service's clock from an answer's "now": how far it runs from ours.
     void noteServiceClock(const Value& answer);
     // A message the service stamped, placed on this client's clock.
