@@ -317,8 +317,11 @@ TEST_F(FirstAccount, ASwipeBackLetGoShortKeepsTheMinuteBetweenTwoCodes) {
     mainStack->popViewControllerAnimated(false);
     settle();
     advance(1);
+    const int left = first->CountdownTime;
+    ASSERT_LT(left, 60);
     ASSERT_TRUE(testsupport::swipeBackLetGoShort(*window, *mainStack));
     ASSERT_EQ(onTop<YTForgotPasswordViewController>(), first);
+    EXPECT_LT(first->CountdownTime, left) << "the count goes on where it was";
     EXPECT_EQ(tapTagForToast(1002), "一分钟内不能重复发送短信");
     EXPECT_EQ(server->requestsTo("/retrieve/getCode").size(), 1u);
 }
