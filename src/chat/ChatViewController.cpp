@@ -151,6 +151,8 @@ void ChatViewController::viewWillAppear(bool animated) {
     UserDefaults::standard().setObject("isShowPicker", false);
     // After a swipe back let go short the chat never went: it keeps its place.
     if (isScrollToBottom && !appearsWithoutHavingLeft()) scrollViewToBottom(false);
+    // A voice still playing goes to the earpiece at the ear again.
+    if (appearsWithoutHavingLeft() && isPlayingAudio) IMCDDeviceManager::sharedInstance().enableProximitySensor();
     setIsInvisible(false);
 }
 

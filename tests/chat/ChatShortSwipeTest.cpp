@@ -77,4 +77,17 @@ TEST_F(ChatShortSwipe, ASwipeLetGoShortOnThePlacesMapLeavesTheChatWhereItWasRead
     EXPECT_EQ(table.contentOffset().y, read);
 }
 
+TEST_F(ChatShortSwipe, AVoicePlayingGoesOnWithTheEarpieceAtTheEar) {
+    signIn();
+    fitProximitySensor();
+    openChat();
+    ASSERT_NO_FATAL_FAILURE(playPartnersVoice());
+    auto& device = IMCDDeviceManager::sharedInstance();
+    ASSERT_TRUE(ProximitySensor::isMonitoringEnabled());
+    ASSERT_NO_FATAL_FAILURE(letGoShort("chat_voice_short_swipe"));
+    EXPECT_TRUE(device.isPlaying());
+    EXPECT_TRUE(ProximitySensor::isMonitoringEnabled());
+    EXPECT_TRUE(MessageReadManager::defaultManager().audioMessageModel);
+}
+
 }  // namespace
