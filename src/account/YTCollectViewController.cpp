@@ -24,7 +24,8 @@ void YTCollectViewController::viewDidLoad() {
 
 void YTCollectViewController::viewWillAppear(bool animated) {
     YTPageScreenViewController::viewWillAppear(animated);
-    loadPage(pagePath());
+    // Back after a swipe let go short the page is still where it was read.
+    if (!appearsWithoutHavingLeft()) loadPage(pagePath());
 }
 
 std::string YTCollectViewController::pagePath() const {

@@ -30,8 +30,8 @@ void YTCouponViewController::viewDidLoad() {
 
 void YTCouponViewController::viewWillAppear(bool animated) {
     YTPageScreenViewController::viewWillAppear(animated);
-    if (webView)
-        webView->reload();
+    // Back after a swipe let go short the page is still where it was read.
+    if (webView && !appearsWithoutHavingLeft()) webView->reload();
 }
 
 void YTCouponViewController::viewDidDisappear(bool animated) {

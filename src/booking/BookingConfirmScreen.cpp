@@ -49,9 +49,10 @@ void BookingConfirmScreen::viewDidLoad() {
     LoadData();
 }
 
-void BookingConfirmScreen::viewWillAppear(bool animated) {
-    YTBaseViewController::viewWillAppear(animated);
-    // Back from the chooser without a coupon: its registration goes.
+void BookingConfirmScreen::viewDidAppear(bool animated) {
+    YTBaseViewController::viewDidAppear(animated);
+    // Back from the chooser without a coupon: its registration goes, once
+    // the screen is in front again (not as a swipe on the chooser begins).
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
                                                        YTWebCouponViewController::kChosenNotification);
 }

@@ -44,7 +44,7 @@ public:
     plat::LabelPtr couponLab, badgeLab, sumLab;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     void LoadData();
     void Successful(const plat::Value& answer);

@@ -45,10 +45,12 @@ void BookingFormScreen::viewDidLoad() {
     LoadData();
 }
 
-void BookingFormScreen::viewWillAppear(bool animated) {
-    YTBaseViewController::viewWillAppear(animated);
+void BookingFormScreen::viewDidAppear(bool animated) {
+    YTBaseViewController::viewDidAppear(animated);
     // Back from a calendar or the insurance form without an answer: no
-    // registration for it may stay behind.
+    // registration for it may stay behind. Only once the form is in front
+    // again: a swipe back on the chooser tells the form it will appear, and
+    // let go short, the chooser stays and still answers.
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(static_cast<const ViewController*>(this), YTTravelDateViewController::kAnswerNotification);
     center.removeObserver(static_cast<const ViewController*>(this),

@@ -53,7 +53,7 @@ public:
     std::shared_ptr<plat::TextField> phoneTxt, weixinTxt, beizhuTxt;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     virtual void LoadData() = 0;
     virtual void Successful(const plat::Value& answer) = 0;

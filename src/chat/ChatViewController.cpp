@@ -149,9 +149,18 @@ void ChatViewController::setupToolBar() {
 void ChatViewController::viewWillAppear(bool animated) {
     YTBaseViewController::viewWillAppear(animated);
     UserDefaults::standard().setObject("isShowPicker", false);
-    if (isScrollToBottom) scrollViewToBottom(false);
-    else isScrollToBottom = true;
+    // After a swipe back let go short the chat never went: it keeps its place.
+    if (isScrollToBottom && !appearsWithoutHavingLeft()) scrollViewToBottom(false);
+    // A voice still playing goes to the earpiece at the ear again.
+    if (appearsWithoutHavingLeft() && isPlayingAudio) IMCDDeviceManager::sharedInstance().enableProximitySensor();
     setIsInvisible(false);
+}
+
+void ChatViewController::viewDidAppear(bool animated) {
+    YTBaseViewController::viewDidAppear(animated);
+    // Only a real return uses up a screen's wish to keep the chat's place: a
+    // swipe on that screen let go short tells the chat it will appear too.
+    isScrollToBottom = true;
 }
 
 void ChatViewController::viewWillDisappear(bool animated) {

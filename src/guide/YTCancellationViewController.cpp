@@ -31,7 +31,8 @@ void YTCancellationViewController::viewDidLoad() {
 
 void YTCancellationViewController::viewWillAppear(bool animated) {
     YTPageScreenViewController::viewWillAppear(animated);
-    loadPage(pagePath());
+    // Back after a swipe let go short the page keeps its place and its choice.
+    if (!appearsWithoutHavingLeft()) loadPage(pagePath());
 }
 
 bool YTCancellationViewController::pageCommand(const std::string& command, const std::string& argument) {

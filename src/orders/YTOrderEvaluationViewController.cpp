@@ -88,8 +88,18 @@ ViewPtr YTOrderEvaluationViewController::headerCard(double width) {
     return header;
 }
 
+void YTOrderEvaluationViewController::viewWillAppear(bool animated) {
+    YTBaseViewController::viewWillAppear(animated);
+    // A swipe back let go short: the text is edited on where it was.
+    if (appearsWithoutHavingLeft() && editedRange_ && commTxtView && commTxtView->becomeFirstResponder())
+        commTxtView->setSelectedRange(*editedRange_);
+    editedRange_.reset();
+}
+
 void YTOrderEvaluationViewController::viewWillDisappear(bool animated) {
     YTBaseViewController::viewWillDisappear(animated);
+    editedRange_.reset();
+    if (commTxtView && commTxtView->isFirstResponder()) editedRange_ = commTxtView->selectedRange();
     // The keyboard goes with the form rather than staying over the list.
     view()->endEditing(true);
 }

@@ -4,6 +4,7 @@
 // then the rating with their stored names; a stored rating posts "daojishi"
 // and returns to the traveller's order list when one lies below.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ public:
     bool isChoice = false;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // "发表".
@@ -62,4 +64,6 @@ private:
 
     bool sending_ = false;
     bool sent_ = false;
+    // Where the text was being edited as the form was told it goes.
+    std::optional<plat::Range> editedRange_;
 };

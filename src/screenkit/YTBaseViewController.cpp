@@ -40,12 +40,21 @@ void YTBaseViewController::viewDidLoad() {
 
 void YTBaseViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    stayed_ = leaving_;
+    leaving_ = false;
     Analytics::shared().beginLogPageView(className());
 }
 
 void YTBaseViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
+    leaving_ = true;
     Analytics::shared().endLogPageView(className());
+}
+
+void YTBaseViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    leaving_ = false;
+    stayed_ = false;
 }
 
 // ---- bar ----

@@ -47,6 +47,12 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // Whether this appearance ends a leave that was called off (a swipe back
+    // let go short): the screen never went, so it keeps its place (its
+    // scroll, its page, its fields) and redoes nothing of a return. Holds
+    // from viewWillAppear until the screen next goes.
+    bool appearsWithoutHavingLeft() const { return stayed_; }
 
     // ---- bar ----
     // A new bar as wide as the view now, 64 high; the caller adds it to its
@@ -180,4 +186,7 @@ public:
 
 private:
     void dial(const std::string& number);
+
+    bool leaving_ = false;  // told it will disappear, not yet that it did
+    bool stayed_ = false;
 };

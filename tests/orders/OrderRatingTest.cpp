@@ -16,6 +16,7 @@
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
+#include "support/ShortSwipe.h"
 
 using namespace plat;
 
@@ -256,6 +257,30 @@ TEST_F(OrderRating, TheKeyboardShortensThePageAndBringsTheTextViewUp) {
     EXPECT_EQ(rating->scrollView->frame(), (Rect{0, 64, 320, 568 - 64}));
     // The whole page fits again: it is no longer scrolled past its end.
     EXPECT_EQ(rating->scrollView->contentOffset().y, 0);
+}
+
+// A swipe back let go short takes the keyboard away as the form starts to
+// go, and gives it back where the text was being written.
+TEST_F(OrderRating, ASwipeBackLetGoShortLeavesTheTextBeingWrittenWhereItWas) {
+    open();
+    tapOn(rating->commTxtView);
+    write("很好的向导");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(driver().key("Left").ok);
+    settle();
+    const Range caret = rating->commTxtView->selectedRange();
+    ASSERT_EQ(caret.location, 3u);
+    const Rect page = rating->scrollView->frame();
+    const Point scrolled = rating->scrollView->contentOffset();
+    ASSERT_TRUE(testsupport::swipeBackLetGoShort(*window, *nav, [&] {
+        EXPECT_FALSE(rating->commTxtView->isFirstResponder()) << "the keyboard goes with the form";
+    }));
+    settle();
+    EXPECT_TRUE(rating->commTxtView->isFirstResponder());
+    EXPECT_EQ(rating->commTxtView->selectedRange().location, caret.location);
+    EXPECT_EQ(rating->scrollView->frame(), page);
+    EXPECT_EQ(rating->scrollView->contentOffset(), scrolled);
+    ASSERT_TRUE(driver().type("热情", rating->commTxtView).ok);
+    EXPECT_EQ(rating->commTxtView->text(), "很好的热情向导");
 }
 
 // ---- photos ----

@@ -114,6 +114,8 @@ void YTCollectionViewController::viewDidLoad() {
 
 void YTCollectionViewController::viewWillAppear(bool animated) {
     YTBaseViewController::viewWillAppear(animated);
+    // Back after a swipe let go short the lists keep their place.
+    if (appearsWithoutHavingLeft()) return;
     LoadData();
     jingxuanchoiceCollectView();
 }

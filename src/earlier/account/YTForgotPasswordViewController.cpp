@@ -64,7 +64,8 @@ void YTForgotPasswordViewController::viewDidLoad() {
 
 void YTForgotPasswordViewController::viewWillAppear(bool animated) {
     YTBaseViewController::viewWillAppear(animated);
-    CountdownTime = 60;
+    // A swipe back let go short leaves the minute between two codes running.
+    if (!appearsWithoutHavingLeft()) CountdownTime = 60;
     regionBtn->setTitle(regionTitle());
 }
 

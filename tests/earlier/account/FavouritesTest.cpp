@@ -14,6 +14,7 @@
 #include "earlier/booking/YTFigureDetailsViewController.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
+#include "support/ShortSwipe.h"
 
 using namespace plat;
 using namespace earlier;
@@ -102,6 +103,32 @@ TEST_F(Favourites, ASwipeThatComesToRestSelectsItsTab) {
         EXPECT_EQ(s->paymentBtn->isSelected(), page == 0);
         EXPECT_EQ(s->statView->frame().minX(), page == 1 ? s->evaluateBtn->frame().minX() : 0);
     }
+}
+
+// A swipe back let go short leaves the lists as they were read: nothing
+// asked again, the lines' list not made anew, and scrolled where it was.
+TEST_F(Favourites, ASwipeBackLetGoShortKeepsTheListsWhereTheyWereRead) {
+    server->scriptJson("/collect/list", ok(Value::array({guide("1001")})));
+    Value lines = Value::array();
+    for (int i = 0; i < 12; ++i) lines.push(line(std::to_string(2001 + i)));
+    server->scriptJson("/enjoy/getCollection", ok(lines));
+    auto s = openFavourites();
+    ASSERT_TRUE(s);
+    auto list = s->chioceCollectView;
+    auto& table = *list->choiceTableView;
+    ASSERT_GT(table.maxContentOffset().y, 0);
+    ASSERT_TRUE(driver().drag({160, 450}, {160, 250}, 0.4).ok);
+    settle();
+    const double read = table.contentOffset().y;
+    ASSERT_GT(read, 0);
+    // Along the bar: below it the pages take a sideways drag.
+    ASSERT_TRUE(testsupport::swipeBackLetGoShort(*window, *nav, [&] { shot("favourites-short-swipe"); }, 40));
+    idle();
+    settle();
+    EXPECT_EQ(server->requestsTo("/collect/list").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/enjoy/getCollection").size(), 1u);
+    EXPECT_EQ(s->chioceCollectView, list);
+    EXPECT_EQ(table.contentOffset().y, read);
 }
 
 TEST_F(Favourites, TheEmptyGuideViewGoesWhenFavouritesArrive) {

@@ -13,6 +13,7 @@
 #include "earlier/account/YTRegisterViewController.h"
 #include "earlier/account/YTWelcomeViewController.h"
 #include "platform/ui/PageControl.h"
+#include "support/ShortSwipe.h"
 
 using namespace plat;
 using namespace earlier;
@@ -299,6 +300,31 @@ TEST_F(FirstAccount, GoingBackShrinksThePagesAndACodeRequestDuringTheCountIsRefu
 }
 
 // ---- password recovery ----
+
+// A swipe back on the recovery screen let go short leaves its minute running.
+TEST_F(FirstAccount, ASwipeBackLetGoShortKeepsTheMinuteBetweenTwoCodes) {
+    storeCountry(japan());
+    UserDefaults::standard().setObject("user_id", "0812345678");
+    push<YTLogonViewController>();
+    tap(ViewQuery::tagged(2505));
+    settle();
+    auto first = onTop<YTForgotPasswordViewController>();
+    ASSERT_TRUE(first);
+    answer("/retrieve/getCode", "0000");
+    tap(ViewQuery::tagged(1002));
+    settle();
+    ASSERT_TRUE(onTop<YTForgotPwdVerViewController>());
+    mainStack->popViewControllerAnimated(false);
+    settle();
+    advance(1);
+    const int left = first->CountdownTime;
+    ASSERT_LT(left, 60);
+    ASSERT_TRUE(testsupport::swipeBackLetGoShort(*window, *mainStack));
+    ASSERT_EQ(onTop<YTForgotPasswordViewController>(), first);
+    EXPECT_LT(first->CountdownTime, left) << "the count goes on where it was";
+    EXPECT_EQ(tapTagForToast(1002), "一分钟内不能重复发送短信");
+    EXPECT_EQ(server->requestsTo("/retrieve/getCode").size(), 1u);
+}
 
 TEST_F(FirstAccount, RecoveryRoadBlocksNewCodesForAMinuteAndEndsOnTheLogInScreen) {
     storeCountry(japan());
