@@ -286,6 +286,9 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                         case SDL_WINDOWEVENT_HIDDEN:
                             if (!away) host->setForeground(ctx, 0);
                             away = true;
+                            // The touch ended with the screen (the program cancels it);
+                            // the button's release goes elsewhere while hidden.
+                            pressed = false;
                             break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
