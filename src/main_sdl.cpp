@@ -198,6 +198,14 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     Uint32 lastDraw = 0;
     bool away = false;             // minimised or hidden: the application is in the background
     bool pressed = false;          // the left button is down: a finger on the glass
+    // SDL still counts the left button down from before the window hid (its
+    // release went elsewhere), so it drops the next press: that press is
+    // made out from the pointer's real state instead.
+    bool stale = false;
+    auto staleNow = [] {
+        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) &&
+               !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK);
+    };
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
         // Sleep until input, a wake from another thread, the next timer or
@@ -214,6 +222,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_MOUSEBUTTONDOWN:
                     pointerX = e.button.x;
                     pointerY = e.button.y;
+                    if (e.button.button == SDL_BUTTON_LEFT) stale = false;
                     if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
                         pressed = true;
                         host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
@@ -223,6 +232,16 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_MOUSEMOTION:
                     pointerX = e.motion.x;
                     pointerY = e.motion.y;
+                    if (!pressed && (e.motion.state & SDL_BUTTON_LMASK)) {
+                        // A drag whose press SDL dropped begins here.
+                        if (stale && (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK)) {
+                            stale = false;
+                            pressed = true;
+                            host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
+                        } else {
+                            stale = stale || staleNow();
+                        }
+                    }
                     if (pressed) {
                         host->touch(ctx, kGuideTouchMove, pointerX, pointerY);
                         dirty = true;
@@ -231,6 +250,12 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_MOUSEBUTTONUP:
                     pointerX = e.button.x;
                     pointerY = e.button.y;
+                    if (e.button.button == SDL_BUTTON_LEFT && !pressed && stale) {
+                        // A click whose press SDL dropped.
+                        stale = false;
+                        host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
+                        pressed = true;
+                    }
                     if (e.button.button == SDL_BUTTON_LEFT && pressed) {
                         pressed = false;
                         host->touch(ctx, kGuideTouchUp, pointerX, pointerY);
@@ -286,13 +311,18 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                         case SDL_WINDOWEVENT_HIDDEN:
                             if (!away) host->setForeground(ctx, 0);
                             away = true;
+                            // The touch ended with the screen (the program cancels it);
+                            // the button's release goes elsewhere while hidden.
+                            pressed = false;
                             break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED:
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            if (away && !(SDL_GetWindowFlags(sdl.win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+                            if (away && !(SDL_GetWindowFlags(sdl.win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
                                 host->setForeground(ctx, 1), away = false;
+                                stale = staleNow();
+                            }
                             break;
                         default: break;
                     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/PasteCutCases.h"
@@ -192,6 +193,36 @@ TEST_F(OrderRating, TheStarsSetTheScoreSentWithOneDecimal) {
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+// A leftward drag along the stars, held as a hand drags it, sets them as it
+// goes, though the form around them scrolls; the score sent is where it lifted.
+TEST_F(OrderRating, ADragAlongTheStarsSetsThemAsItGoes) {
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    auto& stars = *rating->starsView;
+    ASSERT_EQ(stars.score(), 5);
+    auto on = [&](int star, double fraction) {
+        auto s = stars.starViewArr.at(size_t(star));
+        return s->convertPoint(Point{s->bounds().width() * fraction, s->bounds().midY()}, static_cast<View*>(nullptr));
+    };
+    const Point from = on(4, 0.9), to = on(0, 0.5);
+    window->touchBegin(from);
+    std::vector<double> seen;
+    for (int i = 1; i <= 10; ++i) {
+        advance(0.03);
+        window->touchMove({from.x + (to.x - from.x) * i / 10, from.y + i % 2});
+        seen.push_back(stars.score());
+    }
+    window->touchEnd(to);
+    settle();
+    EXPECT_LT(seen[4], 4) << "half way along, the stars are already lower";
+    EXPECT_GT(seen[4], 1);
+    EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend())) << "they fall as the finger goes";
+    EXPECT_NEAR(stars.score(), 0.5, 0.01);
+    write("星");
+    send();
+    EXPECT_EQ(rated()["com_level"].stringValue(), "0.5");
 }
 
 TEST_F(OrderRating, AnEmptyTextIsRefusedButBlanksPass) {

@@ -617,6 +617,47 @@ TEST_F(FieldFinger, InATextViewATapOnAWrappedLinePlacesTheCaretThere) {
     EXPECT_EQ(tv->text(), "T" + text.substr(start + 2));
 }
 
+// A text view being edited whose text is taller than it scrolls by an up or
+// down drag, the caret left where it was; along a line a drag still selects,
+// and so does a double tap.
+TEST_F(FieldFinger, ALongTextViewBeingEditedScrollsByAnUpOrDownDrag) {
+    auto tv = std::make_shared<TextView>(Rect{20, 200, 200, 100});
+    tv->font = Font::system(17);
+    window->addSubview(tv);
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "line " + std::to_string(i) + " of it\n";
+    tv->setText(text);
+    ASSERT_TRUE(driver.tapAt({30, 212}).ok);
+    ASSERT_TRUE(tv->isFirstResponder());
+    tv->setContentOffset({0, 0});
+    ASSERT_GT(tv->maxContentOffset().y, 100) << "taller than the view";
+    const Range caret = tv->selectedRange();
+    // Up 60 points, slowly, as a hand drags.
+    window->touchBegin({100, 280});
+    for (int i = 1; i <= 12; ++i) {
+        advance(0.05);
+        window->touchMove({100.0 + i % 2, 280 - 5.0 * i});
+    }
+    window->touchEnd({100, 220});
+    advance(1);
+    EXPECT_NEAR(tv->contentOffset().y, 60, 1);
+    EXPECT_EQ(tv->selectedRange(), caret) << "nothing selected";
+    EXPECT_TRUE(tv->isFirstResponder());
+    // Along a line, it selects and stays where it is.
+    ASSERT_TRUE(driver.drag({28, 215}, {150, 216}).ok);
+    EXPECT_GT(tv->selectedRange().length, 3u);
+    EXPECT_NEAR(tv->contentOffset().y, 60, 1);
+    // Two quick taps select a word.
+    const Point word{40, 215};
+    for (int i = 0; i < 2; ++i) {
+        window->touchBegin(word);
+        advance(0.08);
+        window->touchEnd(word);
+        advance(0.12);
+    }
+    EXPECT_EQ(tv->selectedRange().length, 4u) << "\"line\"";
+}
+
 // A tap on an alert's field puts its caret where the finger fell, and two
 // quick taps select the word there; the alert stays.
 TEST_F(FieldFinger, ATapOnAnAlertsFieldPlacesItsCaret) {

@@ -1,3 +1,4 @@
+#include "platform/automation/Driver.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ViewController.h"
 #include "ui/UiFixture.h"
@@ -244,6 +245,122 @@ TEST_F(Navigation, AScreenSubclassWiresItsButtonsToMembers) {
     window->tap({10, 30});
     advance(ViewController::kTransitionDuration);
     EXPECT_EQ(nav->topViewController(), root);
+}
+
+// A screen with one button at the same spot as every other's.
+struct ButtonScreen : ViewController {
+    ButtonScreen(std::string n, CallLog* l) : name(std::move(n)), log(l) {}
+    PLAT_CLASS_NAME(ButtonScreen)
+    void viewDidLoad() override {
+        button = std::make_shared<Button>(Rect{100, 300, 120, 44});
+        button->addTarget(
+            [this](const ViewPtr&) {
+                log->add(name + ".pressed");
+                if (action) action();
+            },
+            TouchUpInside);
+        view()->addSubview(button);
+    }
+    std::string name;
+    CallLog* log;
+    std::function<void()> action;
+    std::shared_ptr<Button> button;
+};
+
+// A person's double click on a button that opens or closes a screen: each
+// press held 80 ms, the second 120 ms after the first lifts. The screen
+// coming in or going takes no touch, so the second click presses nothing;
+// once it has settled, a click presses what it shows.
+TEST_F(Navigation, AQuickSecondClickLandsOnNoScreenComingInOrGoing) {
+    struct Case {
+        const char* what;
+        // Puts the screens in place; returns the one whose button is clicked first.
+        std::function<std::shared_ptr<ButtonScreen>(std::shared_ptr<ButtonScreen> a, std::shared_ptr<ButtonScreen> b)> arrange;
+    } cases[] = {
+        {"push",
+         [&](auto a, auto b) {
+             a->action = [this, b] { nav->pushViewController(b, true); };
+             nav->pushViewController(a, false);
+             return a;
+         }},
+        {"pop",
+         [&](auto a, auto b) {
+             nav->pushViewController(a, false);
+             nav->pushViewController(b, false);
+             b->action = [this] { nav->popViewControllerAnimated(true); };
+             return b;
+         }},
+        {"present",
+         [&](auto a, auto b) {
+             nav->pushViewController(a, false);
+             a->action = [weak = std::weak_ptr<ButtonScreen>(a), b] {
+                 if (auto me = weak.lock()) me->presentViewController(b, true);
+             };
+             return a;
+         }},
+        {"dismiss",
+         [&](auto a, auto b) {
+             nav->pushViewController(a, false);
+             a->presentViewController(b, false);
+             turn();
+             b->action = [weak = std::weak_ptr<ButtonScreen>(b)] {
+                 if (auto me = weak.lock()) me->dismissViewControllerAnimated(true);
+             };
+             return b;
+         }},
+    };
+    const Point at{160, 322};
+    auto click = [&] {
+        window->touchBegin(at);
+        advance(0.08);
+        window->touchEnd(at);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nav->popToRootViewControllerAnimated(false);
+        auto a = std::make_shared<ButtonScreen>("A", &log);
+        auto b = std::make_shared<ButtonScreen>("B", &log);
+        auto first = c.arrange(a, b);
+        const std::string other = first == a ? "B" : "A";
+        advance(1);
+        log.clear();
+        click();
+        advance(0.12);
+        click();
+        advance(1);
+        EXPECT_EQ(log.calls, (Calls{first->name + ".pressed"}));
+        EXPECT_FALSE(window->isTouching());
+        // Settled, the screen in front takes the click.
+        log.clear();
+        click();
+        EXPECT_EQ(log.calls, (Calls{other + ".pressed"}));
+        if (auto p = nav->presentedViewController()) p->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
+// The driver's touches right after a push wait for the screen to settle, as
+// a person does, and then reach it.
+TEST_F(Navigation, TheDriversTouchesWaitForTheScreenComingIn) {
+    Driver driver;
+    auto a = std::make_shared<ButtonScreen>("A", &log);
+    auto b = std::make_shared<ButtonScreen>("B", &log);
+    nav->pushViewController(a, false);
+    a->action = [&] { nav->pushViewController(b, true); };
+    const Point at{160, 322};
+    log.clear();
+    ASSERT_TRUE(driver.tap(a->button).ok);
+    EXPECT_TRUE(window->screensMoving());
+    // At once: the tap waits for B to settle and presses its button.
+    ASSERT_TRUE(driver.tap(b->button).ok);
+    EXPECT_FALSE(window->screensMoving());
+    EXPECT_EQ(log.calls, (Calls{"A.pressed", "B.pressed"}));
+
+    // A held press and the window's own tap wait as well.
+    b->action = [&] { nav->popViewControllerAnimated(true); };
+    ASSERT_TRUE(driver.hold(at, 0.1).ok);
+    EXPECT_EQ(window->tap(at), a->button);
+    EXPECT_EQ(log.calls, (Calls{"A.pressed", "B.pressed", "B.pressed", "A.pressed"}));
 }
 
 }  // namespace

@@ -146,6 +146,35 @@ TEST_F(SwipeBack, TheScreenFollowsTheFingerOverTheOneBelowAndALetGoShortPutsItBa
     EXPECT_EQ(log.calls.back(), "B.finishPanBack");
 }
 
+// The window hidden mid-swipe: the screen goes back in place as one let go
+// short does, and the button coming up while away (or the first click after
+// the return, far to the right) takes nothing away.
+TEST_F(SwipeBack, AWindowHiddenMidSwipePutsTheScreenBackAndPopsNothing) {
+    window->touchBegin({20, 300});
+    for (int i = 1; i <= 8; ++i) {
+        advance(0.02);
+        window->touchMove({20 + 25.0 * i, 300});
+    }
+    ASSERT_EQ(b->view()->frame().x(), 200);
+    Application::shared().enterBackground();
+    EXPECT_EQ(b->view()->frame().x(), 0);
+    EXPECT_FALSE(a->view()->superview()) << "the screen below is hidden again";
+    window->touchEnd({300, 300});
+    Application::shared().enterForeground();
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(panBackCalls(), (Calls{"B.enablePanBack", "B.startPanBack", "B.resetPanBack"}));
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(a->isVisible());
+    // The next click is a click: it picks a row and swipes nothing.
+    log.clear();
+    window->touchBegin({300, 300});
+    advance(0.08);
+    window->touchEnd({300, 300});
+    EXPECT_EQ(log.calls, (Calls{"B.select"}));
+    EXPECT_EQ(nav->topViewController(), b);
+}
+
 TEST_F(SwipeBack, NotWhereTheScreenRefusesNorLeftwardsNorFromTheRootNorOverAPager) {
     b->allowSwipe = false;
     ASSERT_TRUE(swipe({2, 300}, 250, 0.3));

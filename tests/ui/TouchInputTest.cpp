@@ -572,6 +572,59 @@ TEST_F(TouchInput, ADragInsideAScrollViewFiresNoControlAndFocusesNoField) {
     }
 }
 
+// In a form that scrolls only up and down, a sideways drag stays with the
+// view under it that is no control: it follows the finger all the way (stars
+// slid along) and sees the touch cancelled as it lifts, no tap. An up or down
+// drag still moves a form that can move, and the view never sees it.
+TEST_F(TouchInput, ASidewaysDragInAFormThatScrollsOnlyUpAndDownFollowsTheFinger) {
+    struct Track : View {
+        using View::View;
+        std::vector<std::string> seen;
+        double lastX = -1;
+        void note(const char* what, Point p) {
+            if (seen.empty() || seen.back() != what) seen.push_back(what);
+            lastX = p.x;
+        }
+        void touchesBegan(Point p) override { note("began", p); }
+        void touchesMoved(Point p) override { note("moved", p); }
+        void touchesEnded(Point p) override { note("ended", p); }
+        void touchesCancelled(Point p) override { note("cancelled", p); }
+    };
+    using Seen = std::vector<std::string>;
+    for (double height : {380.0, 1200.0}) {
+        SCOPED_TRACE(height > 400 ? "a long form" : "a short form");
+        auto screen = std::make_shared<FormScreen>();
+        screen->contentHeight = height;
+        window->setRootViewController(screen);
+        window->layoutAll();
+        auto track = std::make_shared<Track>(Rect{10, 290, 300, 30});
+        screen->form->addSubview(track);
+        const double y = 64 + 290 + 15;
+        window->touchBegin({290, y});
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.02);
+            window->touchMove({290 - 25.0 * i, y + i % 2});
+            if (i == 5) EXPECT_NEAR(track->lastX, 290 - 125 - 10, 0.5) << "it follows the finger";
+        }
+        window->touchEnd({40, y});
+        advance(1);
+        EXPECT_EQ(track->seen, (Seen{"began", "moved", "cancelled"}));
+        EXPECT_NEAR(track->lastX, 30, 0.5);
+        EXPECT_EQ(screen->form->contentOffset().y, 0);
+        if (height < 400) continue;
+        track->seen.clear();
+        window->touchBegin({160, y});
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.1);
+            window->touchMove({160.0 + i % 2, y - 15.0 * i});
+        }
+        window->touchEnd({160, y - 150});
+        advance(1);
+        EXPECT_NEAR(screen->form->contentOffset().y, 150, 1) << "an up drag moves the form";
+        EXPECT_EQ(track->seen, Seen{});
+    }
+}
+
 // Outside every scroll view a control keeps the phone's reach around its frame.
 TEST_F(TouchInput, AButtonOutsideAnyScrollViewKeepsItsReachForASlide) {
     auto screen = std::make_shared<FormScreen>();
@@ -659,6 +712,95 @@ TEST_F(TouchInput, ACaughtPagerOrBounceComesToRestWhenLetGo) {
     advance(1);
     EXPECT_EQ(table.contentOffset().y, 0);
     EXPECT_EQ(list->selected, -1);
+}
+
+// A view that answers the touches on everything in it, as a web view answers
+// for its page: a click while the scroller inside it still moves stops that
+// scroller where it is and reaches the view not at all.
+TEST_F(TouchInput, ATouchStopsMovingContentInsideTheViewItLandsOn) {
+    struct Page : View {
+        using View::View;
+        int clicks = 0;
+        ViewPtr hitTest(Point p) override { return View::hitTest(p) ? shared_from_this() : nullptr; }
+        void touchesEnded(Point) override { ++clicks; }
+    };
+    auto page = std::make_shared<Page>(Rect{0, 64, 320, 504});
+    auto scroller = std::make_shared<ScrollView>(page->bounds());
+    scroller->setContentSize({320, 5000});
+    page->addSubview(scroller);
+    list->view()->addSubview(page);
+    window->layoutAll();
+    const Point at{160, 300};
+    auto click = [&] {
+        window->touchBegin(at);
+        advance(0.05);
+        window->touchEnd(at);
+    };
+    // Flicked up: it moves on on the clock.
+    scroller->beginDragging();
+    scroller->dragMoved({0, 100});
+    scroller->endDragging({0, 2000});
+    advance(0.05);
+    ASSERT_TRUE(scroller->isDecelerating());
+    const double stoppedAt = scroller->contentOffset().y;
+    click();
+    advance(1);
+    EXPECT_EQ(scroller->contentOffset().y, stoppedAt) << "stopped where the finger landed";
+    EXPECT_FALSE(scroller->isDecelerating());
+    EXPECT_EQ(page->clicks, 0);
+    // Now at rest, the click reaches the page.
+    click();
+    EXPECT_EQ(page->clicks, 1);
+}
+
+// Hidden with a finger on it, the window's touch ends as nothing: the held
+// row's long press never fires, a drag lifted while away carries nothing on,
+// the pointer moved with no button held drags nothing, and the first click
+// after the return is a click.
+TEST_F(TouchInput, GoingToTheBackgroundCancelsTheTouchInProgress) {
+    auto& table = *list->table;
+    int presses = 0;
+    table.addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([&](const GestureRecognizerPtr& g) {
+        if (g->state() == GestureRecognizer::State::Began) ++presses;
+    }));
+    auto& app = Application::shared();
+    const Point onRow{160, 300};
+    struct Case {
+        const char* what;
+        Point to;
+    } cases[] = {
+        {"a row held", onRow},
+        {"a drag up the list", {160, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.setContentOffset({0, 0});
+        list->selected = -1;
+        window->touchBegin(onRow);
+        advance(0.2);
+        for (int i = 1; i <= 5; ++i) {
+            advance(0.02);
+            window->touchMove({onRow.x + (c.to.x - onRow.x) * i / 5, onRow.y + (c.to.y - onRow.y) * i / 5});
+        }
+        const double offset = table.contentOffset().y;
+        app.enterBackground();
+        EXPECT_FALSE(window->isTouching());
+        advance(1);  // past a long press
+        // The button comes up while away; back, the pointer moves with none held.
+        window->touchEnd({160, 450});
+        app.enterForeground();
+        window->touchMove({160, 100});
+        advance(1);
+        EXPECT_EQ(presses, 0);
+        EXPECT_EQ(list->selected, -1);
+        EXPECT_NEAR(table.contentOffset().y, offset, 0.5) << "nothing carries it on or drags it";
+        // The first click after the return is a click.
+        window->touchBegin(onRow);
+        advance(0.08);
+        window->touchEnd(onRow);
+        EXPECT_NE(list->selected, -1);
+        advance(1);
+    }
 }
 
 TEST_F(TouchInput, AnAlertTakesTheTouchOnItsButtonsOnly) {

@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "shell/ShellFixture.h"
@@ -45,6 +46,13 @@ const char* kLinkPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
 setTimeout(function(){location.href='objc://loadCompleted?/?';},0);});</script>
 </body></html>)HTML";
 
+// A long page of rows, each click on one counted.
+const char* kRowsPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}div{height:40px;font:16px monospace;border-bottom:1px solid #ccc}</style></head><body>
+<script>window.clicks=0;for(var i=0;i<150;i++){var d=document.createElement('div');d.textContent='行 '+i;
+d.onclick=function(){window.clicks++;};document.body.appendChild(d);}</script>
+</body></html>)HTML";
+
 class WebPageClickTest : public shelltest::ShellFixture {
 protected:
     void SetUp() override {
@@ -53,6 +61,7 @@ protected:
         server->script("/fields", {200, {{"Connection", "close"}}, kFieldsPage, "text/html; charset=utf-8"});
         server->script("/link", {200, {{"Connection", "close"}}, kLinkPage, "text/html; charset=utf-8"});
         server->script("/next", {200, {{"Connection", "close"}}, "<p>第二页</p>", "text/html; charset=utf-8"});
+        server->script("/rows", {200, {{"Connection", "close"}}, kRowsPage, "text/html; charset=utf-8"});
     }
     void TearDown() override {
         screen.reset();
@@ -234,4 +243,35 @@ TEST_F(WebPageClickTest, ALinkTappedIsFollowedThoughThePageCallsTheApplicationRi
         << web->currentURL();
     RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(js("document.body.innerText"), "第二页");
+}
+
+// A click on a server page still moving after a flick stops it where it is
+// and clicks nothing on it; the next click clicks.
+TEST_F(WebPageClickTest, AClickOnAFlickedPageStopsItAndClicksNothing) {
+    show("/rows");
+    auto page = web->scrollView();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->maxContentOffset().y > 2000; }, testsupport::kPageWait));
+    // A flick up, held as a hand makes it.
+    const Point from{160, 450}, at{160, 300};
+    window->touchBegin(from);
+    for (int i = 1; i <= 5; ++i) {
+        RunLoop::main().advance(0.02);
+        window->touchMove({from.x, from.y - 60.0 * i});
+    }
+    window->touchEnd({from.x, from.y - 300});
+    ASSERT_TRUE(page->isDecelerating());
+    RunLoop::main().advance(0.05);
+    const double stoppedAt = page->contentOffset().y;
+    auto click = [&] {
+        window->touchBegin(at);
+        RunLoop::main().advance(0.05);
+        window->touchEnd(at);
+    };
+    click();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(page->contentOffset().y, stoppedAt) << "stopped where the finger landed";
+    EXPECT_EQ(js("String(window.clicks)"), "0");
+    RunLoop::main().advance(1);
+    click();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return js("String(window.clicks)") == "1"; }, testsupport::kPageWait));
 }

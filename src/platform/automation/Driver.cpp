@@ -246,6 +246,8 @@ TapResult Driver::tap(const ViewPtr& view) {
     TapResult r;
     r.target = view;
     auto w = window();
+    // A person waits for a screen coming in to settle before touching it.
+    if (w) w->waitForScreens();
     if (!view) {
         r.error = "no view to tap";
         return r;
@@ -408,6 +410,7 @@ TapResult Driver::drag(Point from, Point to, double seconds) {
         return r;
     }
     auto keep = w;
+    w->waitForScreens();
     r.hit = w->touchBegin(from);
     const int steps = std::clamp(int(seconds * 60), 2, 120);
     for (int i = 1; i <= steps; ++i) {
@@ -437,6 +440,7 @@ TapResult Driver::hold(Point p, double seconds, std::optional<Point> slideTo) {
         return r;
     }
     auto keep = w;
+    w->waitForScreens();
     r.hit = w->touchBegin(p);
     letTimePass(seconds);
     Point end = p;

@@ -207,6 +207,8 @@ void Application::resignActive() {
 
 void Application::enterBackground() {
     resignActive();
+    // The finger on the glass is gone with the screen: its touch ends as nothing.
+    if (auto w = Window::keyWindow()) w->cancelTouch();
     state_ = ApplicationState::Background;
     if (auto d = delegate_) d->didEnterBackground(*this);
     NotificationCenter::defaultCenter().post("UIApplicationDidEnterBackgroundNotification");

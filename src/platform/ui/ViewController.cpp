@@ -175,6 +175,7 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
     }
 
     vc->beingPresented_ = true;
+    vc->movesAnimated_ = animated;
     auto v = vc->view();
     if (win) {
         v->setFrame(win->bounds());
@@ -218,6 +219,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         AlertBase::withdrawAlertsOf(*c);
         covers = covers || coversPresenter(*c);
         c->beingDismissed_ = true;
+        c->movesAnimated_ = animated;
         c->beginAppearanceTransition(false, animated);
         screens.push_back(c);
     }

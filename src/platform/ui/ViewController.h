@@ -100,6 +100,9 @@ public:
     ViewControllerPtr presentedViewController() const;
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
+    // An animated presentation or dismissal of this screen is under way: it
+    // is coming in or going, and no touch lands meanwhile.
+    bool isMovingOnScreen() const { return (beingPresented_ || beingDismissed_) && movesAnimated_; }
 
     // Full-screen swipe-back hooks, asked and told by the navigation stack.
     virtual bool enablePanBack(NavigationController& nav) { return true; }
@@ -136,6 +139,7 @@ private:
     bool appearanceAnimated_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    bool movesAnimated_ = false;
     bool loadingView_ = false;
 };
 
