@@ -7,7 +7,7 @@
 // at each of the guide's orders and makes a few rows, the cost of a page as
 // the current lists answer one. "_over_current_x" is a list's time over that baseline's: the aim is
 // about 1 at both sizes (a page made whatever the guide holds), where making
-// every order's row first put it in the hundreds at 50,000.
+// every order's row first put it past 20 at 50,000 (a second a list).
 
 #include <benchmark/benchmark.h>
 

@@ -36,6 +36,8 @@
 //               memory whole, so readers cost no memory however many there
 //               are; a slow reader holds a connection, an open file and a block.
 //               HEAD answers what GET would, without the body.
+//               The downloads' bounds (StoredFiles.h) hold for these and the
+//               uploads the server serves together, in one book (downloads()).
 //               An account has at most kDownloadsPerAccount being sent (past
 //               it, its own oldest is cut short), all accounts together
 //               kDownloadsInAll (past it, the oldest of the account sending
