@@ -79,7 +79,7 @@ public:
         // The guide's side: what travellers booked with the caller. The
         // sample traveller's orders are there before that traveller looked.
         seedEarlierOrders(world_, kTravellerUid);
-        Served s = served(c.uid);
+        Served s = served(c.uid, p == "/order/guide/travel/list");
         if (p == "/order/guide/list") return moduleOk(pageOf({&s.services}, *asked, true));
         if (p == "/order/guide/travel/list") return moduleOk(pageOf({&s.toPlan}, *asked, true));
         if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", pageOf({&s.lines}, *asked, true)}}));
@@ -216,7 +216,8 @@ private:
         return b;
     }
 
-    Served served(const std::string& uid) const {
+    // The itineraries' list only when it is asked for: it reads each order's state as of now.
+    Served served(const std::string& uid, bool withPlans) const {
         Served s;
         for (const Listed& e : ordersWhere(true, uid)) {
             if (!paid(*e.order)) continue;
@@ -225,7 +226,7 @@ private:
                 continue;
             }
             s.services.push_back(e);
-            if (e.order->itineraryOpen(world_.now())) s.toPlan.push_back(e);
+            if (withPlans && e.order->itineraryOpen(world_.now())) s.toPlan.push_back(e);
         }
         return s;
     }
