@@ -28,6 +28,17 @@ namespace {
 
 using plat::Value;
 
+// A paid order's whole record, as the booking paths keep one: its making
+// time and amount with its state and days, so a start reads it whole.
+Value paidRecord(const std::string& id, const std::string& start) {
+    return Value::object({{"id", id},
+                          {"status", "1"},
+                          {"start_date", start},
+                          {"days", "1"},
+                          {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                          {"cny_money", "800.00"}});
+}
+
 // A world in memory whose guide 1002 has that many paid orders, each on a day of its own.
 std::unique_ptr<sample::SampleWorld> worldWith(int orders) {
     static const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
@@ -38,7 +49,7 @@ std::unique_ptr<sample::SampleWorld> worldWith(int orders) {
         o.buyer = sample::kTravellerUid;
         o.guideUid = "1002";
         const std::string start = plat::formatDate(plat::addDays(today, 400 + i), "yyyyMMdd");
-        o.record = Value::object({{"id", std::to_string(900000 + i)}, {"status", "1"}, {"start_date", start}, {"days", "1"}});
+        o.record = paidRecord(std::to_string(900000 + i), start);
         world->orders[std::to_string(900000 + i)] = std::move(o);
     }
     world->save();
@@ -53,7 +64,7 @@ void BM_GuideDayCheckAndHold(benchmark::State& state) {
         sample::WorldOrder o;
         o.buyer = sample::kTravellerUid;
         o.guideUid = "1002";
-        o.record = Value::object({{"id", "880001"}, {"status", "1"}, {"start_date", day}, {"days", "1"}});
+        o.record = paidRecord("880001", day);
         world->orders["880001"] = std::move(o);
         world->save();
         world->orders.erase("880001");
@@ -88,7 +99,7 @@ const std::string& keptWorldWith(int orders) {
             o.guideUid = guides[i % 5];
             const std::string id = std::to_string(900000 + i);
             const std::string start = plat::formatDate(plat::addDays(today, 400 + i / 5), "yyyyMMdd");
-            o.record = Value::object({{"id", id}, {"status", "1"}, {"start_date", start}, {"days", "1"}});
+            o.record = paidRecord(id, start);
             world.orders[id] = std::move(o);
         }
         if (!world.save()) std::abort();

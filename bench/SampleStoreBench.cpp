@@ -149,7 +149,9 @@ double makeWorld(const std::string& folder, int accounts, int orders) {
     auto& members = kept.mutableMembers();
     for (int i = 0; i < orders && !travellers.empty(); ++i) {
         const std::string id = std::to_string(3000000 + i);
-        const std::string day = plat::formatDate(plat::addDays(plat::currentDate(), 2 + i % 300), "yyyy-MM-dd");
+        // Each guide's orders on days of their own past the sample's, as the booking paths keep them.
+        const std::string day =
+            plat::formatDate(plat::addDays(plat::currentDate(), 400 + i / int(guides.size())), "yyyy-MM-dd");
         Value o = bookedOrder;
         Value record = o["record"];
         record.set("id", id);
@@ -162,6 +164,9 @@ double makeWorld(const std::string& folder, int accounts, int orders) {
         members.emplace_back(id, std::move(o));
     }
     world.set("orders", kept);
+    // Its orders as an earlier version kept them, before the guides' day
+    // ledger: the take-in builds it from them.
+    if (orders > 0) world.remove("guideDays");
     testsupport::keepAsEarlierRun(folder, world);
     const auto t0 = Clock::now();
     sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);

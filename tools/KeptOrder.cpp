@@ -499,9 +499,18 @@ void SampleWorld::quoteSampleRefunds() {
 
 void SampleWorld::nameUnreadOrders() const {
     std::set<std::string, std::less<>> policies;
+    size_t named = 0, more = 0;
+    std::vector<std::string_view> moreMembers;  // in the order they were first met
     for (const auto& [id, o] : orders) {
         const auto unread = KeptOrder::unreadMembers(o, &policies);
         if (unread.empty()) continue;
+        if (named >= kUnreadOrdersNamed) {
+            ++more;
+            for (const auto& m : unread)
+                if (std::find(moreMembers.begin(), moreMembers.end(), m) == moreMembers.end()) moreMembers.push_back(m);
+            continue;
+        }
+        ++named;
         std::string what;
         for (const auto& m : unread) what += (what.empty() ? "" : ", ") + std::string(m);
         std::fprintf(stderr,
@@ -509,6 +518,13 @@ void SampleWorld::nameUnreadOrders() const {
                      "what cannot be read, and the days the guides' day ledger holds for it are kept as they are\n",
                      id.c_str(), what.c_str());
     }
+    if (more == 0) return;
+    std::string what;
+    for (const auto& m : moreMembers) what += (what.empty() ? "" : ", ") + std::string(m);
+    std::fprintf(stderr,
+                 "sample server: %zu more kept orders cannot be read in one or more of their %s; each is kept as it "
+                 "is, as those above\n",
+                 more, what.c_str());
 }
 
 std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) { return keptHeldDaysOf(o); }

@@ -31,6 +31,7 @@
 #include "platform/foundation/Value.h"
 
 #include "SampleWorld.h"
+#include "StoredFiles.h"
 
 namespace sample {
 
@@ -66,58 +67,6 @@ constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's stat
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
 constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
 constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
-
-// The downloads being sent, in all and by account (MessagingRelay::kDownloads…),
-// each holding its place until the server is done sending it. Past an
-// account's bound its own oldest makes way; past the bound of all, the oldest
-// of the account that holds the most: a new download always has a place, and
-// no one's readers keep another's out. Held for the books alone, never while
-// anything else is called.
-struct Downloads : std::enable_shared_from_this<Downloads> {
-    struct Place {
-        std::string account;
-        std::weak_ptr<HttpServer::FileBody> file;  // ended when its place is taken
-    };
-    std::mutex mu;
-    uint64_t made = 0;
-    std::map<uint64_t, Place> places;              // in the order taken
-    std::map<std::string, std::set<uint64_t>> of;  // by account
-
-    // A place for the account's download of `file` (null: one in memory),
-    // let go with the last copy of what is returned.
-    std::shared_ptr<void> take(const std::string& account, const std::shared_ptr<HttpServer::FileBody>& file) {
-        std::lock_guard<std::mutex> lock(mu);
-        if (auto mine = of.find(account); mine != of.end() && mine->second.size() >= MessagingRelay::kDownloadsPerAccount)
-            end(*mine->second.begin());
-        if (places.size() >= MessagingRelay::kDownloadsInAll) {
-            auto most = of.begin();
-            for (auto it = of.begin(); it != of.end(); ++it)
-                if (it->second.size() > most->second.size()) most = it;
-            if (most != of.end()) end(*most->second.begin());
-        }
-        const uint64_t n = ++made;
-        places[n] = {account, file};
-        of[account].insert(n);
-        auto self = shared_from_this();
-        return std::shared_ptr<void>(self.get(), [self, n](void*) { self->give(n); });
-    }
-    // Its download is ended (its reader gets it cut short) and its place goes.
-    void end(uint64_t n) {
-        if (auto it = places.find(n); it != places.end())
-            if (auto file = it->second.file.lock()) file->cancel();
-        drop(n);
-    }
-    void give(uint64_t n) {
-        std::lock_guard<std::mutex> lock(mu);
-        drop(n);
-    }
-    void drop(uint64_t n) {
-        auto it = places.find(n);
-        if (it == places.end()) return;
-        if (auto a = of.find(it->second.account); a != of.end() && a->second.erase(n) && a->second.empty()) of.erase(a);
-        places.erase(it);
-    }
-};
 
 // Account names and message ids as the messaging service allows them: they
 // also end up in file names and queues, so nothing else gets through.
@@ -282,7 +231,8 @@ struct MessagingRelay::Impl {
     uint64_t changes = 0, savedChanges = 0;
 
     bool keepsFiles() const { return !folder.empty() && world; }
-    // Shared with the answers that hold a place, which may outlive the relay.
+    // Shared with the answers that hold a place, which may outlive the relay,
+    // and with the server's other door to stored files (downloads()).
     std::shared_ptr<Downloads> downloads = std::make_shared<Downloads>();
 
     // Holds the relay's lock; the answers made meanwhile go out once it is released.
@@ -901,6 +851,7 @@ std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
 }
 
 void MessagingRelay::onRoom(RoomFor room) { impl_->roomCame = std::move(room); }
+std::shared_ptr<Downloads> MessagingRelay::downloads() const { return impl_->downloads; }
 
 void MessagingRelay::stop() {
     Impl::Locked lock(*impl_);
@@ -930,9 +881,10 @@ void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response&
         res = future.get();
         return;
     }
-    if (p.rfind("/im/file/", 0) == 0 && (req.method == "GET" || req.method == "POST"))
+    // HEAD is answered as GET would be, without the body.
+    if (p.rfind("/im/file/", 0) == 0 && (req.method == "GET" || req.method == "HEAD" || req.method == "POST"))
         return impl_->download(req, res, p.substr(9));
-    if (p.rfind(kAttachmentPath, 0) == 0 && req.method == "GET")
+    if (p.rfind(kAttachmentPath, 0) == 0 && (req.method == "GET" || req.method == "HEAD"))
         return impl_->download(req, res, p.substr(std::strlen(kAttachmentPath)));
     if (req.method != "POST") return refuse(res, kNotFound, "unknown call");
     if (p == "/im/login") return impl_->login(req, res);
@@ -1213,16 +1165,12 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         res.body = *inMemory;
     } else {
         // Sent from the file as the reader takes it: no copy of it is held, however many read it.
-        const int fd = folder.empty() ? -1 : ::open((fileFolder() + "/" + id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (fd >= 0) ::close(fd);
-            return notFound();
-        }
-        res.file = std::make_shared<HttpServer::FileBody>(fd, uint64_t(st.st_size));
+        res.file = folder.empty() ? nullptr : openStored(fileFolder() + "/" + id);
+        if (!res.file) return notFound();
     }
-    // Its place among the downloads being sent, held until the server is done sending it.
-    res.hold = downloads->take(account, res.file);
+    // Its place among the downloads being sent, held until the server is done
+    // sending it; an answer to HEAD sends no body and takes none.
+    if (req.method != "HEAD") res.hold = downloads->take(account, res.file);
 }
 
 void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Responder respond) {

@@ -41,6 +41,9 @@
 //               Sent from the file as the reader takes it, never copied into
 //               memory whole, so readers cost no memory however many there
 //               are; a slow reader holds a connection, an open file and a block.
+//               HEAD answers what GET would, without the body.
+//               The downloads' bounds (StoredFiles.h) hold for these and the
+//               uploads the server serves together, in one book (downloads()).
 //               An account has at most kDownloadsPerAccount being sent (past
 //               it, its own oldest is cut short), all accounts together
 //               kDownloadsInAll (past it, the oldest of the account sending
@@ -93,6 +96,7 @@
 
 #include "HttpServer.h"
 #include "RelayHistory.h"
+#include "StoredFiles.h"
 
 namespace sample {
 
@@ -110,10 +114,9 @@ public:
     using Known = std::function<bool(const std::string& account)>;
 
     static constexpr uint64_t kKeptPerAccount = uint64_t(200) << 20;
-    // Downloads being sent at once: a chat opens a few dozen pictures at a
-    // time; half the server's connections (HttpServer::Limits) stay free.
-    static constexpr size_t kDownloadsPerAccount = 32;
-    static constexpr size_t kDownloadsInAll = 256;
+    // Downloads being sent at once (StoredFiles.h).
+    static constexpr size_t kDownloadsPerAccount = Downloads::kPerReader;
+    static constexpr size_t kDownloadsInAll = Downloads::kInAll;
 
     // The folder holds the files' bytes (and an earlier run's state files);
     // empty: files in memory. Without `known`, every account is known.
@@ -168,6 +171,9 @@ public:
     // for it again: `to` is its reader. Set before the relay serves.
     using RoomFor = std::function<void(const std::string& to)>;
     void onRoom(RoomFor room);
+    // The book of the downloads being sent, which the server's other doors
+    // to stored files share: their bounds hold for all of them together.
+    std::shared_ptr<Downloads> downloads() const;
     // Ends every poll that waits, now and later.
     void stop();
     // The messages the account sent or received, oldest first, as relayed:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,7 @@
 #include "SampleData.h"
 #include "SampleModule.h"
 #include "SampleWorld.h"
+#include "StoredFiles.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Text.h"
@@ -136,6 +138,9 @@ struct Reply {
     int status = 200;
     std::string contentType = "application/json; charset=utf-8";
     std::string body;
+    // A stored file sent as the body, and its place among the downloads (HttpServer::Response).
+    std::shared_ptr<HttpServer::FileBody> file;
+    std::shared_ptr<void> hold;
 };
 
 Reply envelope(const char* code, const char* msg, const Value* body) {
@@ -150,6 +155,15 @@ Reply failWithBody(const char* code, const char* msg, const Value& body) { retur
 Reply badArgs() { return fail("0001", "参数错误"); }
 Reply noSession() { return fail("0107", "登录已失效，请重新登录"); }
 Reply unknownPath() { return fail("0404", "接口不存在"); }
+// The first bytes of a stored file, enough to tell a picture's format.
+std::string headOf(const HttpServer::FileBody& file) {
+    std::string head(16, '\0');
+    ssize_t n;
+    while ((n = ::pread(file.fd, head.data(), head.size(), 0)) < 0 && errno == EINTR) {
+    }
+    head.resize(n > 0 ? size_t(n) : 0);
+    return head;
+}
 // A change the store could not write: nothing of it stays, and the person is told.
 constexpr const char* kNotKeptCode = "1200";
 constexpr const char* kNotKeptMessage = "保存失败，请稍后再试";
@@ -682,6 +696,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/; HttpOnly");
     res.contentType = std::move(reply.contentType);
     res.body = std::move(reply.body);
+    res.file = std::move(reply.file);
+    res.hold = std::move(reply.hold);
 }
 
 Reply SampleServer::Impl::notKept(const Reply& answer) {
@@ -844,11 +860,14 @@ std::optional<Reply> SampleServer::Impl::picture(Call& c) {
         const std::string stored = name.substr(7);
         // Only who may see it and where it is are asked under the world's
         // lock; its bytes are read, and a smaller picture made, outside it.
-        std::string path, original, variant;
+        std::string path, original, variant, reader;
         {
             std::lock_guard<std::mutex> lock(mu);
             attachSession(c);
             const std::string uid = c.account ? c.account->user["uid"].stringValue() : std::string();
+            // Counted among the downloads as the relay counts the account's
+            // attachments; everyone not signed in as one reader.
+            if (c.account) reader = c.account->user["hx_id"].str("uid " + uid);
             // An identity document is no picture at all to anyone but its owner.
             auto shown = [&](const std::string& n) {
                 return world->mayShowUpload(n, uid) ? world->uploadPath(n) : std::string();
@@ -876,9 +895,15 @@ std::optional<Reply> SampleServer::Impl::picture(Call& c) {
         // The smaller picture asked for, when it can be made; else the original.
         if (!variant.empty())
             if (auto smaller = smallerPicture(path, original, variant)) return Reply{200, typeOf(*smaller), *smaller};
-        auto bytes = SampleWorld::readStored(path);
-        if (!bytes) return std::nullopt;
-        return Reply{200, typeOf(*bytes), *bytes};
+        // Sent from its file a block at a time as the reader takes it, as
+        // the relay sends attachments, never read into memory whole.
+        Reply sent{200, "", ""};
+        sent.file = openStored(path);
+        if (!sent.file) return std::nullopt;
+        sent.contentType = typeOf(headOf(*sent.file));
+        // An answer to HEAD sends no body and takes no place.
+        if (c.method != "HEAD") sent.hold = relay->downloads()->take(reader, sent.file);
+        return sent;
     }
     {
         std::lock_guard<std::mutex> lock(picMu);
@@ -926,10 +951,13 @@ std::optional<std::string> SampleServer::Impl::smallerPicture(const std::string&
     auto make = [&]() -> std::optional<std::string> {
         // Kept by another fetch that ended just before this one began making it.
         if (auto was = kept()) return *was;
+        // No picture is read whole: the original is served from its file.
+        const auto file = openStored(path);
+        const std::string head = file ? headOf(*file) : std::string();
+        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+        if (format == plat::ImageFormat::Unknown) return std::nullopt;
         auto bytes = SampleWorld::readStored(path);
         if (!bytes) return std::nullopt;
-        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-        if (format == plat::ImageFormat::Unknown) return std::nullopt;
         if (settings.onSmallerPicture) settings.onSmallerPicture("decode");
         std::optional<std::string> smaller;
         if (auto small = plat::decodeImage(*bytes, 1, 300)) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StoredFiles.h"
 #include "StrictNumbers.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Cents.h"
@@ -804,27 +805,17 @@ std::string SampleWorld::uploadPath(const std::string& name) const {
 
 std::optional<std::string> SampleWorld::readStored(const std::string& path) {
     // A link put in the folder is never followed, nor anything but a file
-    // read (a FIFO would hold the server up): it is not an upload.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= plat::kMaxReadBytes;
-    if (ok) bytes.reserve(size_t(st.st_size));
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0 && bytes.size() + size_t(n) <= plat::kMaxReadBytes)
-            bytes.append(buf, size_t(n));
-        else if (n == 0)
-            break;
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
+    // read (openStored): it is not an upload.
+    const auto file = openStored(path);
+    if (!file || file->size > plat::kMaxReadBytes) return std::nullopt;
+    std::string bytes(size_t(file->size), '\0');
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::pread(file->fd, bytes.data() + at, bytes.size() - at, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        at += size_t(n);
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
     return bytes;
 }
 

@@ -566,8 +566,11 @@ public:
     // settled) goes without a word. An order whose state or days cannot be
     // read keeps the rows it has (named by nameUnreadOrders). Returns the mends made.
     size_t checkLedger();
-    // Names on stderr, once each, every kept order with what of it cannot
-    // be read (KeptOrder), as a start reads them; changes nothing.
+    // Names on stderr the first kUnreadOrdersNamed kept orders with what of
+    // them cannot be read (KeptOrder), one a line, and counts the rest in one
+    // line with every member they cannot be read in, as a start reads them:
+    // a store damaged throughout says so in a few lines. Changes nothing.
+    static constexpr size_t kUnreadOrdersNamed = 5;
     void nameUnreadOrders() const;
     // What every booking path answers for a day already held.
     static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";

@@ -135,4 +135,62 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
+// A reader that reads the head of an answer and then as little as it likes,
+// through a small receive buffer: a slow phone on a bad line.
+class SlowReader {
+public:
+    SlowReader(int port, const std::string& request) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval tv{20, 0};  // a guard against a hang, not a measure
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    ~SlowReader() { ::close(fd_); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // The status of the answer, once its head came; 0 when none came.
+    int status() {
+        while (ok_ && buf_.find("\r\n\r\n") == std::string::npos)
+            if (!more()) return 0;
+        return buf_.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(buf_.c_str() + 9) : 0;
+    }
+    // Reads the body to its end (the connection's, or the bytes given),
+    // checking each byte against them and holding none; the bytes that agree.
+    size_t drain(const std::string& expected) {
+        size_t at = 0;
+        bool same = true;
+        auto check = [&](std::string_view got) {
+            same = same && at + got.size() <= expected.size() && got == std::string_view(expected).substr(at, got.size());
+            at += got.size();
+        };
+        check(std::string_view(buf_).substr(buf_.find("\r\n\r\n") + 4));
+        buf_.clear();
+        while (same && at < expected.size() && more()) {
+            check(buf_);
+            buf_.clear();
+        }
+        return same ? at : 0;
+    }
+
+private:
+    bool more() {
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf_.append(chunk, size_t(n));
+        return true;
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buf_;
+};
+
 }  // namespace testsupport

@@ -784,4 +784,55 @@ TEST(SampleGuideDaysKept, ARowOfAnOrderThatNoLongerExistsGoesAtStart) {
     EXPECT_EQ(stored["1002/" + day(31)]["order"], "880002");
 }
 
+// A store with many damaged orders says so in a few lines at the start: the
+// first few are named one a line with all they cannot be read in, the rest
+// counted in one line with every member they cannot be read in; whole orders
+// are named nowhere, and each damaged one keeps the days it holds.
+TEST(SampleGuideDaysKept, AStartNamesAFewUnreadableOrdersAndCountsTheRest) {
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    testsupport::TempDir folder;
+    const std::string at = folder.path() + "/world";
+    auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); };
+    constexpr int kDamaged = 40, kWhole = 3;
+    {
+        sample::SampleWorld world(data, at);
+        for (int i = 0; i < kDamaged + kWhole; ++i) {
+            const std::string id = std::to_string(880100 + i);
+            Value record = Value::object({{"id", id}, {"status", "1"}, {"createDate", "1700000000000"}, {"cny_money", "800.00"}});
+            // Among the damaged, every fourth its making time too, so the count names both.
+            if (i < kDamaged) record.remove("cny_money");
+            if (i < kDamaged && i % 4 == 3) record.set("createDate", "soon");
+            sample::WorldOrder o;
+            o.buyer = sample::kTravellerUid;
+            o.guideUid = "1002";
+            o.record = record;
+            o.dates = Value::array({day(30 + i)});
+            world.orders[id] = o;
+        }
+        ASSERT_TRUE(world.save());
+    }
+    testing::internal::CaptureStderr();
+    {
+        sample::SampleWorld world(data, at);
+        for (int i = 0; i < kDamaged; ++i) EXPECT_TRUE(world.anyDayHeld("1002", {*sample::DayKey::readKept(day(30 + i))})) << i;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (const auto& l : plat::componentsSeparatedBy(said, "\n"))
+        if (l.find("880") != std::string::npos || l.find("more kept orders") != std::string::npos) lines.push_back(l);
+    ASSERT_EQ(lines.size(), sample::SampleWorld::kUnreadOrdersNamed + 1) << said;
+    for (size_t i = 0; i < sample::SampleWorld::kUnreadOrdersNamed; ++i)
+        EXPECT_NE(lines[i].find("the kept order " + std::to_string(880100 + i) + " cannot be read in its " +
+                                (i % 4 == 3 ? "making time, amount;" : "amount;")),
+                  std::string::npos)
+            << lines[i];
+    const std::string& count = lines.back();
+    EXPECT_NE(count.find(std::to_string(kDamaged - sample::SampleWorld::kUnreadOrdersNamed) +
+                         " more kept orders cannot be read in one or more of their "),
+              std::string::npos)
+        << count;
+    for (const char* member : {"making time", "amount"}) EXPECT_NE(count.find(member), std::string::npos) << count;
+    for (int i = kDamaged; i < kDamaged + kWhole; ++i) EXPECT_EQ(said.find(std::to_string(880100 + i)), std::string::npos);
+}
+
 }  // namespace

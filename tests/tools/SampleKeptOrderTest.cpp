@@ -258,15 +258,17 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
     const std::string mine = signInToBook();  // the kept world is read at the first call
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    // A few named one a line with all they cannot be read in, the rest counted.
+    const auto told = testsupport::unreadOrdersSaid(said);
+    EXPECT_LE(told.named.size(), sample::SampleWorld::kUnreadOrdersNamed) << said;
+    std::vector<std::string> damaged;
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (!cases[i].named.empty()) damaged.push_back(ids[i]);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Damage& c = cases[i];
         const std::string& id = ids[i];
         SCOPED_TRACE(c.what + " (order " + id + ")");
-        // Named once, with all it cannot be read in.
-        std::string members;
-        for (const auto& m : c.named) members += (members.empty() ? "" : ", ") + m;
-        const std::string line = "the kept order " + id + " cannot be read in its " + members + ";";
-        EXPECT_EQ(said.find(line) != std::string::npos, !c.named.empty()) << said;
+        EXPECT_EQ(told.toldWith(id, c.named, damaged), !c.named.empty()) << said;
         EXPECT_EQ(said.find(id), said.rfind(id)) << said;
         const std::string first = c.named.empty() ? "" : c.named.front();
 

@@ -116,6 +116,12 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string mine = (logIn(sample::kTravellerPhone), lastCookie);
     const Value ledger = world()["guideDays"];
+    const auto told = testsupport::unreadOrdersSaid(said);
+    std::vector<std::string> damaged;
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].daysUnread || cases[i].stateUnread || cases[i].amountUnread || cases[i].startDayUnread)
+            damaged.push_back(ids[i]);
+    EXPECT_LE(told.named.size(), sample::SampleWorld::kUnreadOrdersNamed) << said;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Damage& c = cases[i];
         const std::string& id = ids[i];
@@ -126,7 +132,8 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         EXPECT_EQ(ledger[key]["order"], id) << ledger[key].toJson();
         size_t named = 0;
         for (size_t at = said.find(id); at != std::string::npos; at = said.find(id, at + 1)) ++named;
-        EXPECT_EQ(named, unread || c.amountUnread || c.startDayUnread ? 1u : 0u) << said;
+        EXPECT_LE(named, 1u) << said;
+        EXPECT_EQ(told.told(id, damaged), unread || c.amountUnread || c.startDayUnread) << said;
         const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
                                                                 {"service_ids", Value::array({service})},
                                                                 {"dates", Value::array({day(firstAhead + 2 * int(i))})}}),
@@ -184,11 +191,12 @@ TEST_F(SampleUnreadableOrders, AnUnpaidOrderMadeAtNoReadableTimeKeepsItsDayAndIs
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string mine = signInToBook();
     const Value ledger = world()["guideDays"];
+    const auto told = testsupport::unreadOrdersSaid(said);
     for (size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(made[i].toJson());
         const std::string& id = ids[i];
         EXPECT_EQ(ledger["1001/" + dashed(firstAhead + int(i))]["order"], id);
-        EXPECT_NE(said.find(id), std::string::npos) << said;
+        EXPECT_TRUE(told.told(id, ids)) << said;
         const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
                                                                 {"service_ids", Value::array({service})},
                                                                 {"dates", Value::array({day(firstAhead + int(i))})}}),

@@ -6,8 +6,10 @@
 // party is the guide for the traveller, the traveller for the guide.
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "SampleModule.h"
 #include "StrictNumbers.h"
@@ -37,16 +39,6 @@ std::optional<PageAsked> pageAsked(const ModuleCall& c) {
     return PageAsked{*size, *no};
 }
 
-// The page of the rows asked for; a page past the end is empty.
-Value page(const Value& all, const PageAsked& asked) {
-    const int64_t size = asked.size, no = asked.no;
-    Value out = Value::array();
-    // Pages before this one, compared before they are multiplied: no overflow.
-    if (no - 1 > int64_t(all.count()) / size) return out;
-    for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(all.count()); ++i) out.push(all[size_t(i)]);
-    return out;
-}
-
 Value joined(const std::vector<std::string>& days) { return Value(plat::join(days, ",")); }
 
 
@@ -68,39 +60,35 @@ public:
         if (!asked) return moduleBadArgs();
         if (traveller.count(p)) {
             seedEarlierOrders(world_, c.uid);
-            const Bought o = bought(c.uid);
+            Bought o = bought(c.uid);
             if (p == "/order/list") {
                 const std::string type = c.arg("type");
                 if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
-                return moduleOk(page(type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired, *asked));
+                return moduleOk(pageOf({type == "4" ? &o.unpaid : type == "1" ? &o.toRate : type == "2" ? &o.rated : &o.expired},
+                                       *asked, false));
             }
-            if (p == "/order/listcount") return moduleOk(Value::object({{"rows1", std::to_string(o.toRate.count())}}));
-            if (p == "/order/willgo/list") return moduleOk(page(o.coming, *asked));
+            if (p == "/order/listcount") return moduleOk(Value::object({{"rows1", std::to_string(o.toRate.size())}}));
+            if (p == "/order/willgo/list") return moduleOk(pageOf({&o.coming}, *asked, false));
             // One page over both kinds, the service orders first.
             const bool booked = c.arg("type") == "0";
-            Value both = Value::array();
-            for (const auto& r : (booked ? o.unpaid : o.paid).items()) both.push(r);
-            for (const auto& r : (booked ? o.linesUnpaid : o.linesPaid).items()) both.push(r);
             Value area = Value::array(), seline = Value::array();
-            const Value shown = page(both, *asked);
+            const Value shown = pageOf({booked ? &o.unpaid : &o.paid, booked ? &o.linesUnpaid : &o.linesPaid}, *asked, false);
             for (const auto& r : shown.items()) (r["order_type"].stringValue() == "0" ? area : seline).push(r);
             return moduleOk(Value::object({{"areaOrders", area}, {"selineOrders", seline}}));
         }
         // The guide's side: what travellers booked with the caller. The
         // sample traveller's orders are there before that traveller looked.
         seedEarlierOrders(world_, kTravellerUid);
-        const Served s = served(c.uid);
-        if (p == "/order/guide/list") return moduleOk(page(s.services, *asked));
-        if (p == "/order/guide/travel/list") return moduleOk(page(s.toPlan, *asked));
-        if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", page(s.lines, *asked)}}));
-        if (p == "/personal/getguests") return moduleOk(s.guests);
+        Served s = served(c.uid, p == "/order/guide/travel/list");
+        if (p == "/order/guide/list") return moduleOk(pageOf({&s.services}, *asked, true));
+        if (p == "/order/guide/travel/list") return moduleOk(pageOf({&s.toPlan}, *asked, true));
+        if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", pageOf({&s.lines}, *asked, true)}}));
+        if (p == "/personal/getguests") return moduleOk(guests(s, {}));
         // "/hx/upTravel": a message to one of the caller's own guests.
         if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
         // As long as the message's editor lets it be.
         if (auto refused = refuseOverLong(c.args, {{"msg", 1000, "消息"}})) return *refused;
-        bool guest = false;
-        for (const auto& g : s.guests.items()) guest = guest || g["uid"].stringValue() == c.arg("m_uid");
-        if (!guest) return moduleFail("0001", "没有这位客人的订单");
+        if (guests(s, c.arg("m_uid")).count() == 0) return moduleFail("0001", "没有这位客人的订单");
         // Each guide's latest messages, each a record of its own: the oldest go past the bound.
         world_.addOwnedNewest(world_.guestMessages, "guestMessage", c.uid,
                               Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}), kMaxMessagesPerGuide);
@@ -110,22 +98,36 @@ public:
     size_t keptFor(const std::string& uid) const override { return world_.ownedBy(world_.guestMessages, uid).size(); }
 
 private:
-    // A traveller's orders by the first generation's lists, newest first.
-    struct Bought {
-        Value unpaid = Value::array();   // "/order/list" type 4: still payable
-        Value expired = Value::array();  // type 3: the hour to pay ran out
-        Value toRate = Value::array();   // type 1: paid, not rated
-        Value rated = Value::array();    // type 2
-        Value paid = Value::array();     // paid service orders, rated or not
-        Value coming = Value::array();   // payable or paid, the trip still ahead
-        Value linesUnpaid = Value::array(), linesPaid = Value::array();
+    // An order on a list: the lists put the newest first, then the larger
+    // number, then as the world keeps them. Its row is made only when it is
+    // on the page asked for.
+    struct Listed {
+        int64_t made = 0, number = 0;
+        size_t at = 0;
+        const WorldOrder* order = nullptr;
+        Kind kind = Kind::Other;
+        bool operator<(const Listed& b) const {
+            if (made != b.made) return made > b.made;
+            if (number != b.number) return number > b.number;
+            return at < b.at;
+        }
     };
-    // What travellers booked and paid with a guide, newest first.
+    using Listing = std::vector<Listed>;
+    // A traveller's orders by the first generation's lists.
+    struct Bought {
+        Listing unpaid;   // "/order/list" type 4: still payable
+        Listing expired;  // type 3: the hour to pay ran out
+        Listing toRate;   // type 1: paid, not rated
+        Listing rated;    // type 2
+        Listing paid;     // paid service orders, rated or not
+        Listing coming;   // payable or paid, the trip still ahead
+        Listing linesUnpaid, linesPaid;
+    };
+    // What travellers booked and paid with a guide.
     struct Served {
-        Value services = Value::array();
-        Value toPlan = Value::array();  // paid, trip still to come: the itinerary is written for these
-        Value lines = Value::array();
-        Value guests = Value::array();
+        Listing services;
+        Listing toPlan;  // paid, trip still to come: the itinerary is written for these
+        Listing lines;
     };
 
     Kind kindOf(const WorldOrder& o) const {
@@ -149,59 +151,99 @@ private:
     // Its state as of now, by the rule both generations read (WorldOrder::statusAt).
     std::string statusOf(const WorldOrder& o) const { return o.statusAt(world_.now()); }
 
-    // The orders matching, newest first.
-    std::vector<const WorldOrder*> ordersWhere(bool asGuide, const std::string& uid) const {
-        std::vector<const WorldOrder*> out;
+    // The orders of the account's side of a guide service or a featured
+    // line, with the keys they are listed by.
+    Listing ordersWhere(bool asGuide, const std::string& uid) const {
+        Listing out;
+        size_t at = 0;
         // One whose state cannot be read is in no list: it is neither paid nor to pay.
-        for (const auto* kept : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid))
-            if (kept->second.stateKnown() && !refunded(kept->second)) out.push_back(&kept->second);
-        std::stable_sort(out.begin(), out.end(), [](const WorldOrder* a, const WorldOrder* b) {
-            const int64_t ta = a->madeAt().value_or(0), tb = b->madeAt().value_or(0);
-            if (ta != tb) return ta > tb;
-            return a->record["id"].intValue() > b->record["id"].intValue();
-        });
+        for (const auto* kept : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid)) {
+            const WorldOrder& o = kept->second;
+            ++at;
+            if (!o.stateKnown() || refunded(o)) continue;
+            const Kind kind = kindOf(o);
+            if (kind == Kind::Other) continue;
+            out.push_back({o.madeAt().value_or(0), o.record["id"].intValue(), at, &o, kind});
+        }
+        return out;
+    }
+
+    // The page asked for of the lists one after the other (each newest
+    // first): only the orders up to its end are put in order, and only its
+    // own rows are made, so a page costs what a page holds however many
+    // orders there are. A page past the end is empty.
+    Value pageOf(std::initializer_list<Listing*> lists, const PageAsked& asked, bool guideSide) const {
+        Value out = Value::array();
+        size_t all = 0;
+        for (const Listing* l : lists) all += l->size();
+        // Pages before this one, compared before they are multiplied: no overflow.
+        if (asked.no - 1 > int64_t(all) / asked.size) return out;
+        const size_t from = size_t((asked.no - 1) * asked.size), to = std::min(all, size_t(asked.no * asked.size));
+        size_t base = 0;
+        for (Listing* l : lists) {
+            const size_t first = std::max(from, base), end = std::min(to, base + l->size());
+            if (first < end) {
+                std::partial_sort(l->begin(), l->begin() + ptrdiff_t(end - base), l->end());
+                for (size_t i = first; i < end; ++i) {
+                    const Listed& e = (*l)[i - base];
+                    out.push(e.kind == Kind::Line ? lineRow(*e.order, guideSide) : serviceRow(*e.order, guideSide));
+                }
+            }
+            base += l->size();
+        }
         return out;
     }
 
     Bought bought(const std::string& uid) const {
         Bought b;
-        for (const WorldOrder* o : ordersWhere(false, uid)) {
-            const Kind kind = kindOf(*o);
-            if (kind == Kind::Line) {
-                if (paid(*o)) b.linesPaid.push(lineRow(*o, false));
-                else if (secondsLeft(*o) > 0) b.linesUnpaid.push(lineRow(*o, false));
+        for (const Listed& e : ordersWhere(false, uid)) {
+            const WorldOrder& o = *e.order;
+            if (e.kind == Kind::Line) {
+                if (paid(o)) b.linesPaid.push_back(e);
+                else if (secondsLeft(o) > 0) b.linesUnpaid.push_back(e);
                 continue;
             }
-            if (kind != Kind::Service) continue;
-            const Value r = serviceRow(*o, false);
-            if (!paid(*o)) {
-                const bool payable = secondsLeft(*o) > 0;
-                (payable ? b.unpaid : b.expired).push(r);
-                if (payable && !over(*o)) b.coming.push(r);
+            if (!paid(o)) {
+                const bool payable = secondsLeft(o) > 0;
+                (payable ? b.unpaid : b.expired).push_back(e);
+                if (payable && !over(o)) b.coming.push_back(e);
                 continue;
             }
-            b.paid.push(r);
-            (rated(*o) ? b.rated : b.toRate).push(r);
-            if (!rated(*o) && !over(*o)) b.coming.push(r);
+            b.paid.push_back(e);
+            (rated(o) ? b.rated : b.toRate).push_back(e);
+            if (!rated(o) && !over(o)) b.coming.push_back(e);
         }
         return b;
     }
 
-    Served served(const std::string& uid) const {
+    // The itineraries' list only when it is asked for: it reads each order's state as of now.
+    Served served(const std::string& uid, bool withPlans) const {
         Served s;
-        for (const WorldOrder* o : ordersWhere(true, uid)) {
-            if (!paid(*o)) continue;
-            const Kind kind = kindOf(*o);
-            if (kind == Kind::Line) s.lines.push(lineRow(*o, true));
-            if (kind != Kind::Service) continue;
-            const Value r = serviceRow(*o, true);
-            s.services.push(r);
-            if (o->itineraryOpen(world_.now())) s.toPlan.push(r);
-            if (!r["tp_run_date"].stringValue().empty() || !r["tp_car_date"].stringValue().empty() ||
-                !r["serve_pp_date"].stringValue().empty())
-                s.guests.push(guestRow(*o, r));
+        for (const Listed& e : ordersWhere(true, uid)) {
+            if (!paid(*e.order)) continue;
+            if (e.kind == Kind::Line) {
+                s.lines.push_back(e);
+                continue;
+            }
+            s.services.push_back(e);
+            if (withPlans && e.order->itineraryOpen(world_.now())) s.toPlan.push_back(e);
         }
         return s;
+    }
+
+    // The guide's guests, newest first: the traveller of each paid service
+    // order with days of a service (only the one account's when named).
+    Value guests(Served& s, const std::string& only) const {
+        std::sort(s.services.begin(), s.services.end());
+        Value out = Value::array();
+        for (const Listed& e : s.services) {
+            if (!only.empty() && e.order->buyer != only) continue;
+            const Value r = serviceRow(*e.order, true);
+            if (!r["tp_run_date"].stringValue().empty() || !r["tp_car_date"].stringValue().empty() ||
+                !r["serve_pp_date"].stringValue().empty())
+                out.push(guestRow(*e.order, r));
+        }
+        return out;
     }
 
     // The other party of the order as the side that asks sees it, with the

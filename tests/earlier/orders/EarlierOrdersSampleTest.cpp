@@ -132,6 +132,57 @@ TEST_F(EarlierOrdersSample, EachAccountFindsOnlyWhatItsRoleAndItsOrdersGive) {
     }
 }
 
+// Each list's pages, of any size, are the rows of one page that holds them
+// all, in its order, each once; a page past the end is empty. A list of both
+// kinds runs on from its service orders to its lines across a page.
+TEST_F(EarlierOrdersSample, PagesOfAnySizeMakeTheWholeListInOrder) {
+    const std::string traveller = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
+    const std::string guide = signInGuide();
+    struct Case {
+        const char* path;
+        Value extra;
+        const std::string& session;
+    };
+    const Case cases[] = {
+        {"/order/list", Value::object({{"type", "1"}}), traveller},
+        {"/order/list", Value::object({{"type", "4"}}), traveller},
+        {"/order/willgo/list", Value::object(), traveller},
+        {"/seline/list", Value::object({{"type", "4"}}), traveller},
+        {"/order/guide/list", Value::object(), guide},
+        {"/order/guide/travel/list", Value::object(), guide},
+    };
+    // A page's rows, the kinds of a mixed list one after the other as the screen shows them.
+    auto rows = [&](const Case& c, int size, int page) {
+        Value args = c.extra;
+        args.set("pageSize", std::to_string(size));
+        args.set("pageNo", std::to_string(page));
+        const Value body = call(c.path, args, c.session)["respBody"];
+        if (!body.isObject()) return body;
+        Value both = body["areaOrders"];
+        for (const auto& r : body["selineOrders"].items()) both.push(r);
+        return both;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.extra.toJson());
+        std::vector<std::string> whole;
+        const Value all = rows(c, 100, 1);
+        for (const auto& r : all.items()) whole.push_back(r["id"].stringValue());
+        ASSERT_FALSE(whole.empty());
+        for (int size : {1, 2, 3}) {
+            std::vector<std::string> paged;
+            int page = 1;
+            for (;; ++page) {
+                const Value got = rows(c, size, page);
+                ASSERT_LE(got.count(), size_t(size));
+                if (got.count() == 0) break;
+                for (const auto& r : got.items()) paged.push_back(r["id"].stringValue());
+            }
+            EXPECT_EQ(paged, whole) << size;
+            EXPECT_EQ(page - 1, int((whole.size() + size_t(size) - 1) / size_t(size))) << size;
+        }
+    }
+}
+
 TEST_F(EarlierOrdersSample, ListsNeedASessionAndTheItineraryMessageItsLength) {
     EXPECT_EQ(call("/order/list", pageArgs(1, Value::object({{"type", "4"}})), "")["errCode"].stringValue(), "0107");
     EXPECT_EQ(call("/personal/getguests", Value::object(), "")["errCode"].stringValue(), "0107");
