@@ -546,6 +546,46 @@ void drawClearButton(cairo_t* cr, Rect r) {
 
 // ---- views ----
 
+// How much a held button's picture darkens, its title fades and a button
+// with neither is shaded, as the phone draws them.
+constexpr double kHeldDarken = 0.35, kHeldTitleAlpha = 0.35;
+const Color kHeldShade{0, 0, 0, 0.12};
+
+// What of v shows that the button it belongs to is held: the button's
+// background picture or shade, its picture, its title.
+enum class HeldPart { None, DarkenBackground, Shade, DarkenImage, FadeTitle };
+
+HeldPart heldPart(const View& v) {
+    if (auto* button = dynamic_cast<const Button*>(&v)) {
+        if (!button->isHighlighted()) return HeldPart::None;
+        const auto look = button->heldLook();
+        return look.darkensBackground ? HeldPart::DarkenBackground : look.shades ? HeldPart::Shade : HeldPart::None;
+    }
+    const bool label = dynamic_cast<const Label*>(&v) != nullptr;
+    if (!label && !dynamic_cast<const ImageView*>(&v)) return HeldPart::None;
+    auto up = v.superview();
+    auto* button = dynamic_cast<const Button*>(up.get());
+    if (!button || !button->isHighlighted()) return HeldPart::None;
+    if (label) return button->existingTitleLabel() == &v && button->heldLook().fadesTitle ? HeldPart::FadeTitle : HeldPart::None;
+    return button->existingImageView() == &v && button->heldLook().darkensImage ? HeldPart::DarkenImage : HeldPart::None;
+}
+
+// Draws what draw() paints within r darker where it put ink.
+template <class F>
+void drawDarkened(cairo_t* cr, Rect r, F&& draw) {
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    draw();
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(cr, 0, 0, 0, kHeldDarken);
+    cairo_paint(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 struct Painter {
     cairo_t* cr;
 
@@ -615,7 +655,7 @@ struct Painter {
         return r;
     }
 
-    void drawLabel(const Label& l, Size size) {
+    void drawLabel(const Label& l, Size size, bool faded) {
         Color c = l.highlighted && l.highlightedTextColor ? *l.highlightedTextColor : l.textColor;
         const TextBox box = labelBox(l, size);
         const AttributedString* a = l.attributedText() ? &*l.attributedText() : nullptr;
@@ -623,7 +663,12 @@ struct Painter {
         cairo_save(cr);
         cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
+        if (faded) cairo_push_group(cr);
         drawText(cr, box, l.text(), a, l.font, c);
+        if (faded) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, kHeldTitleAlpha);
+        }
         cairo_restore(cr);
     }
 
@@ -707,16 +752,28 @@ struct Painter {
     }
 
     void drawContent(const View& v, Size size) {
+        const HeldPart held = heldPart(v);
         if (auto* button = dynamic_cast<const Button*>(&v)) {
-            drawImage(cr, button->currentBackgroundImage(), {0, 0, size.width, size.height}, true);
+            const Rect own{0, 0, size.width, size.height};
+            if (held == HeldPart::DarkenBackground)
+                drawDarkened(cr, own, [&] { drawImage(cr, button->currentBackgroundImage(), own, true); });
+            else
+                drawImage(cr, button->currentBackgroundImage(), own, true);
+            if (held == HeldPart::Shade) {
+                roundedRect(cr, own, v.cornerRadius());
+                setColor(cr, kHeldShade);
+                cairo_fill(cr);
+            }
         } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
             ImagePtr img = iv->displayedImage();
             if (img) {
                 Rect r = contentRect(iv->contentMode(), img->size(), size);
-                drawImage(cr, img, r, iv->contentMode() == ContentMode::ScaleToFill);
+                const bool fill = iv->contentMode() == ContentMode::ScaleToFill;
+                if (held == HeldPart::DarkenImage) drawDarkened(cr, r, [&] { drawImage(cr, img, r, fill); });
+                else drawImage(cr, img, r, fill);
             }
         } else if (auto* label = dynamic_cast<const Label*>(&v)) {
-            drawLabel(*label, size);
+            drawLabel(*label, size, held == HeldPart::FadeTitle);
         } else if (auto* field = dynamic_cast<const TextField*>(&v)) {
             drawTextField(*field, size);
         } else if (auto* tv = dynamic_cast<const TextView*>(&v)) {
@@ -1163,6 +1220,7 @@ uint64_t contentKey(const View& v) {
         for (double d : s.dashPattern) h.add(d);
         h.add(s.lineJoin), h.add(s.lineCap);
     }
+    h.add(int(heldPart(v)));
     if (auto* button = dynamic_cast<const Button*>(&v)) {
         h.add(button->currentBackgroundImage());
     } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
@@ -1261,7 +1319,8 @@ struct DrawWalk {
         if (auto bg = shownBackgroundColor(v); bg && !bg->isClear()) return true;
         if (v.borderWidth() > 0 && !v.borderColor().isClear()) return true;
         if (!v.shapeLayers().empty()) return true;
-        if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
+        if (auto* button = dynamic_cast<const Button*>(&v))
+            return button->currentBackgroundImage() != nullptr || heldPart(v) == HeldPart::Shade;
         if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
         if (auto* l = dynamic_cast<const Label*>(&v)) return !l->text().empty() || l->attributedText();
         return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v);
@@ -1294,6 +1353,8 @@ struct DrawWalk {
     }
 
     static bool showsPicture(const View& v) {
+        // A held button's part is drawn through a group of its own.
+        if (heldPart(v) != HeldPart::None) return true;
         if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
         if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
         if (auto* field = dynamic_cast<const TextField*>(&v)) return field->background != nullptr;
