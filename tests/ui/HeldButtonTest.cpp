@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "UiFixture.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
@@ -193,6 +194,62 @@ TEST_F(HeldButtons, ALookSetForTheHeldStateIsShownAsItWasSet) {
     EXPECT_TRUE(blue) << "its own colour, at full strength";
     const auto idle = renderWindow(*window, 1);
     EXPECT_TRUE(samePixels(*idle, *hold(plain), {240, 100, 60, 60}));
+}
+
+// An alert's and a sheet's buttons show the one held, as the window would
+// press it if lifted then: the one the touch went down on, while the finger
+// is on it; slid off or onto another button, none.
+TEST_F(HeldButtons, AnAlertsAndASheetsHeldButtonIsShaded) {
+    struct Pressed : AlertViewDelegate, ActionSheetDelegate {
+        std::vector<int> pressed;
+        void alertViewClickedButtonAtIndex(AlertView&, int i) override { pressed.push_back(i); }
+        void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override { pressed.push_back(i); }
+    };
+    auto told = std::make_shared<Pressed>();
+    const Size screen = window->bounds().size;
+    // Where the shown alert's button `index` takes a finger (to a few points).
+    auto buttonRect = [&](const AlertBase& a, int index) {
+        double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+        for (double y = 0; y < screen.height; y += 4)
+            for (double x = 0; x < screen.width; x += 4)
+                if (alertButtonAt(a, screen, {x, y}) == index)
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    };
+    auto alert = std::make_shared<AlertView>("提示", "确定删除吗？", told, std::string("取消"), std::vector<std::string>{"确定"});
+    auto sheet = std::make_shared<ActionSheet>("", told, std::string("取消"), std::nullopt,
+                                               std::vector<std::string>{"直接拍照", "从相册中选择"});
+    for (const std::shared_ptr<AlertBase>& shown : std::vector<std::shared_ptr<AlertBase>>{alert, sheet}) {
+        SCOPED_TRACE(shown == alert ? "alert" : "sheet");
+        told->pressed.clear();
+        if (shown == alert) alert->show();
+        else sheet->showInView(window);
+        FrameRenderer frame;
+        ASSERT_TRUE(frametest::updatesToWhole(frame, *window, 1));
+        const auto idle = renderWindow(*window, 1);
+        const int target = shown == alert ? 1 : 0, other = shown == alert ? 0 : 2;
+        const Rect r = buttonRect(*shown, target), o = buttonRect(*shown, other);
+        ASSERT_GT(r.width(), 10);
+        advance(1);
+        window->touchBegin(r.center());
+        advance(0.05);
+        ASSERT_TRUE(frametest::updatesToWhole(frame, *window, 1));
+        EXPECT_LT(meanIn(*renderWindow(*window, 1), r.insetBy(2, 2)), meanIn(*idle, r.insetBy(2, 2)) - 10) << "held";
+        EXPECT_TRUE(samePixels(*idle, *renderWindow(*window, 1), o)) << "the other as it was";
+        // Onto the other button: neither is held (lifted there, it would press nothing).
+        window->touchMove(o.center());
+        ASSERT_TRUE(frametest::updatesToWhole(frame, *window, 1));
+        EXPECT_TRUE(samePixels(*idle, *renderWindow(*window, 1), r));
+        EXPECT_TRUE(samePixels(*idle, *renderWindow(*window, 1), o));
+        window->touchMove({r.center().x + 3, r.center().y});
+        ASSERT_TRUE(frametest::updatesToWhole(frame, *window, 1));
+        EXPECT_LT(meanIn(*renderWindow(*window, 1), r.insetBy(2, 2)), meanIn(*idle, r.insetBy(2, 2)) - 10) << "held again";
+        window->touchEnd({r.center().x + 3, r.center().y});
+        EXPECT_EQ(told->pressed, std::vector<int>{target});
+        advance(1);
+        EXPECT_FALSE(window->topAlert());
+        ASSERT_TRUE(frametest::updatesToWhole(frame, *window, 1));
+    }
 }
 
 }  // namespace

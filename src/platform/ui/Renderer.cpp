@@ -958,7 +958,19 @@ void drawButtonTitle(cairo_t* cr, Rect r, const std::string& title, bool bold, C
     drawText(cr, box, title, nullptr, bold ? Font::boldSystem(17) : Font::system(17), color);
 }
 
-void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
+// The shade behind a button held down within the outline it is cut to.
+void shadeHeld(cairo_t* cr, Rect button, Rect outline, double radius) {
+    cairo_save(cr);
+    roundedRect(cr, outline, radius);
+    cairo_clip(cr);
+    cairo_rectangle(cr, button.x(), button.y(), button.width(), button.height());
+    setColor(cr, kHeldShade);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// held: the button a finger holds down (-1 for none).
+void drawAlert(cairo_t* cr, const AlertBase& a, Size screen, int held) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
     cairo_paint(cr);
     const auto buttons = a.buttonTitles();
@@ -1027,6 +1039,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
             cairo_rectangle(cr, r.x(), r.y(), r.width(), 0.5);
             if (sideBySide && i == 1) cairo_rectangle(cr, r.x(), r.y(), 0.5, r.height());
             cairo_fill(cr);
+            if (int(i) == held) shadeHeld(cr, r, {x, y, w, h}, 13);
             const bool destructive = isDestructive(a, int(i));
             drawButtonTitle(cr, r, buttons[i], int(i) == cancel, destructive ? Color::red() : kSystemBlue);
         }
@@ -1061,6 +1074,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
             cairo_rectangle(cr, margin, cy, w, 0.5);
             cairo_fill(cr);
         }
+        if (int(i) == held) shadeHeld(cr, {margin, cy, w, rowH}, {margin, y, w, groupH}, 13);
         drawButtonTitle(cr, {margin, cy, w, rowH}, buttons[i], false,
                         isDestructive(a, int(i)) ? Color::red() : kSystemBlue);
         cy += rowH;
@@ -1070,6 +1084,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
         roundedRect(cr, {margin, top, w, rowH}, 13);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
+        if (cancel == held) shadeHeld(cr, {margin, top, w, rowH}, {margin, top, w, rowH}, 13);
         drawButtonTitle(cr, {margin, top, w, rowH}, buttons[size_t(cancel)], true, kSystemBlue);
     }
 }
@@ -1122,6 +1137,15 @@ std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
     return out;
 }
 
+// The button of the alert in front that a finger holds down, as its touch
+// would press it if lifted now (where it went down), or -1.
+int heldAlertButton(const Window& window, const AlertBase& alert, Size size) {
+    const auto touch = window.alertTouch();
+    if (!touch || window.topAlert().get() != &alert) return -1;
+    const int at = alertButtonAt(alert, size, touch->second);
+    return at >= 0 && at == alertButtonAt(alert, size, touch->first) ? at : -1;
+}
+
 // The window's tree over black, then the alerts and sheets on top.
 void drawWindow(cairo_t* cr, Window& window, Size size) {
     if (!window.isHidden() && shownAlpha(window) >= 0.01) {
@@ -1131,7 +1155,7 @@ void drawWindow(cairo_t* cr, Window& window, Size size) {
         cairo_restore(cr);
     }
     for (const auto& alert : window.shownAlerts())
-        if (alert) drawAlert(cr, *alert, size);
+        if (alert) drawAlert(cr, *alert, size, heldAlertButton(window, *alert, size));
 }
 
 // ---- what each view draws, frame to frame ----
@@ -1270,6 +1294,7 @@ uint64_t alertsKey(const Window& window) {
         const auto buttons = a->buttonTitles();
         h.add(buttons.size());
         for (size_t i = 0; i < buttons.size(); ++i) h.add(buttons[i]), h.add(isDestructive(*a, int(i)));
+        h.add(heldAlertButton(window, *a, window.bounds().size));
         for (const auto& f : a->alertTextFields()) {
             h.add(f != nullptr);
             if (f) h.add(f->text()), h.add(f->placeholder), h.add(f->secureTextEntry), h.add(f->selectedRange());

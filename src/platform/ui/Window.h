@@ -4,7 +4,9 @@
 // through it.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -89,6 +91,12 @@ public:
     void touchMove(Point p);
     ViewPtr touchEnd(Point p);
     bool isTouching() const { return touch_.active; }
+    // A touch down on the alert in front: where it went down and where it
+    // is now (the renderer shows the button it holds), else none.
+    std::optional<std::pair<Point, Point>> alertTouch() const {
+        if (!touch_.active || !touch_.alert) return std::nullopt;
+        return std::pair{touch_.start, touch_.last};
+    }
     // While the finger's touch went past the slop, as it moves and as it
     // lifts: it is no tap, so no row or tile under it is picked.
     bool touchIsDrag() const { return touch_.moved && (touch_.active || touch_.lifting); }
