@@ -239,27 +239,33 @@ size_t characterEdge(std::string_view text, size_t at, bool forward) {
         return at - 1;
     if (forward && ascii(at) && (at + 1 >= text.size() || ascii(at + 1)) && !(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
         return at + 1;
-    // Otherwise read the cursor positions of a part around the caret, from
-    // and to characters that stand alone, so a long text costs no more.
-    constexpr size_t kReach = 256, kSearch = 4096;
-    size_t lo = at > kReach ? at - kReach : 0;
-    while (lo > 0 && continuation(static_cast<unsigned char>(text[lo]))) --lo;
-    for (size_t scanned = 0; lo > 0 && !standsAlone(text, lo); ++scanned) {
+    // Otherwise read the cursor positions of the least part around the caret
+    // that reads as the whole does: from a character that stands alone at or
+    // before it (behind the caret when going back), to the caret going back,
+    // or to the next character that stands alone going on.
+    constexpr size_t kSearch = 4096;  // bytes: past that, the whole text
+    auto lead = [&](size_t i) {
+        while (i > 0 && continuation(static_cast<unsigned char>(text[i]))) --i;
+        return i;
+    };
+    size_t lo = lead(forward ? at : at - 1);
+    for (size_t scanned = 0; lo > 0 && !standsAlone(text, lo); scanned = at - lo) {
         if (scanned > kSearch) {
             lo = 0;
             break;
         }
-        --lo;
-        while (lo > 0 && continuation(static_cast<unsigned char>(text[lo]))) --lo;
+        lo = lead(lo - 1);
     }
-    size_t hi = std::min(text.size(), at + kReach);
-    for (size_t scanned = 0; hi < text.size() && (continuation(static_cast<unsigned char>(text[hi])) || !standsAlone(text, hi));
-         ++scanned) {
-        if (scanned > kSearch) {
-            hi = text.size();
-            break;
+    size_t hi = at;
+    if (forward) {
+        hi = at + 1;
+        while (hi < text.size() && (continuation(static_cast<unsigned char>(text[hi])) || !standsAlone(text, hi))) {
+            if (hi - at > kSearch) {
+                hi = text.size();
+                break;
+            }
+            ++hi;
         }
-        ++hi;
     }
     const std::string_view part = text.substr(lo, hi - lo);
     const glong chars = g_utf8_strlen(part.data(), glong(part.size()));
