@@ -10,6 +10,7 @@
 #include "account/YTNewRegisterViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextFieldClearButton.h"
 
 using namespace plat;
@@ -371,3 +372,70 @@ TEST_F(LogonScreen, KeyboardLiftsTheFormAndLetsItDownAgain) {
 }
 
 }  // namespace
+
+// The screen's buttons show that they are held, as a phone's do: 登录's
+// picture darkens and its title fades, the back arrow darkens, the country
+// row is shaded; slid off beyond reach they show nothing, slid back they
+// show it again, and lifted off they do nothing.
+TEST_F(LogonScreen, HeldButtonsShowItAndLetGoWhenTheFingerSlidesOff) {
+    auto logon = open();
+    window->layoutAll();
+    const auto idle = renderWindow(*window, 1);
+    // Pixels of r darker than in the idle window by more than a little.
+    auto darkened = [&](const Image& img, Rect r) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+                auto p = img.pixel(x, y), q = idle->pixel(x, y);
+                n += (q[0] + q[1] + q[2]) - (p[0] + p[1] + p[2]) > 3 * 20;
+            }
+        return n;
+    };
+    auto asIdle = [&](const Image& img, Rect r) {
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (img.pixel(x, y) != idle->pixel(x, y)) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        ViewQuery query;
+        int darker;  // pixels at least this many darker while held
+    } cases[] = {
+        {"登录", ViewQuery::tagged(3506), 2000},
+        {"the back arrow", ViewQuery::id("back"), 15},
+        {"the country row", ViewQuery::tagged(3501), 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto button = find(c.query);
+        ASSERT_TRUE(button);
+        const Rect r = button->convertRect(button->bounds(), nullptr);
+        const Point at = r.center();
+        advance(1);
+        window->touchBegin(at);
+        advance(0.08);
+        const auto held = renderWindow(*window, 1);
+        EXPECT_GE(darkened(*held, r), c.darker) << "darker while held";
+        // Down and away beyond its reach, then back, as a hand slides.
+        for (int i = 1; i <= 12; ++i) {
+            advance(0.02);
+            window->touchMove({at.x, at.y + 12.0 * i});
+        }
+        EXPECT_TRUE(asIdle(*renderWindow(*window, 1), r)) << "let go";
+        for (int i = 11; i >= 0; --i) {
+            advance(0.02);
+            window->touchMove({at.x, at.y + 12.0 * i});
+        }
+        EXPECT_EQ(darkened(*renderWindow(*window, 1), r), darkened(*held, r)) << "held again";
+        for (int i = 1; i <= 12; ++i) {
+            advance(0.02);
+            window->touchMove({at.x, at.y + 12.0 * i});
+        }
+        window->touchEnd({at.x, at.y + 144});
+        advance(1);
+        EXPECT_EQ(top<YTNewLogonViewController>(), logon) << "lifted off it, it did nothing";
+        EXPECT_FALSE(window->topAlert());
+        EXPECT_TRUE(asIdle(*renderWindow(*window, 1), r));
+    }
+}

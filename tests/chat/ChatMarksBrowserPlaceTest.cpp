@@ -259,6 +259,47 @@ TEST_F(ChatParts, AChatPictureZoomsByDoubleTapAndCtrlWheel) {
     EXPECT_EQ(page->zoomScale(), 1);
 }
 
+// Double clicks held as a hand holds them (80 ms each, 120 ms apart), five
+// in a row, with the bars shown and with them hidden: each zooms in or out
+// and none shows or hides the bars; a single click still does, once no
+// second click came.
+TEST_F(ChatParts, AHeldDoubleClickOnAChatPictureZoomsOnly) {
+    signIn();
+    openChat();
+    MessageReadManager::defaultManager().showBrowserWithImages({Image::solid(480, 640, 40, 200, 40)});
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    ASSERT_TRUE(browser) << topScreen();
+    auto page = browser->page(0);
+    const Point at = centreInWindow(page);
+    auto press = [&](Point p, double held) {
+        window->touchBegin(p);
+        advance(held);
+        window->touchEnd(p);
+    };
+    for (bool hidden : {false, true}) {
+        browser->setControlsHidden(hidden);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(std::string(hidden ? "bars hidden" : "bars shown") + ", try " + std::to_string(i + 1));
+            const double before = page->zoomScale();
+            press(at, 0.08);
+            advance(0.12);
+            press({at.x + 2, at.y + 1}, 0.08);
+            for (int t = 0; t < 10; ++t) advance(0.05);
+            EXPECT_NE(page->zoomScale(), before) << "zoomed";
+            EXPECT_EQ(browser->controlsHidden(), hidden) << "the bars as they were";
+            browser->setControlsHidden(hidden);  // the bars' own timer aside
+        }
+    }
+    // One click and no second: the bars go once the time for a second is over.
+    browser->setControlsHidden(false);
+    press(at, 0.08);
+    advance(TapCount::kInterval - 0.05);
+    EXPECT_FALSE(browser->controlsHidden());
+    advance(0.1);
+    EXPECT_TRUE(browser->controlsHidden());
+}
+
 // A zoomed picture dragged to its edge and on turns to the next one.
 TEST_F(ChatParts, AZoomedChatPictureSwipedPastItsEdgeTurnsThePage) {
     signIn();

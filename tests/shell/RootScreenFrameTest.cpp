@@ -237,6 +237,7 @@ TEST_F(RootScreenFrame, AFilteredListIsShownFromItsFirstRow) {
     for (const Case& c : {Case{0, 450, root->choiceView->choiceTableView}, Case{1, 451, root->travelView->choiceTableView}}) {
         SCOPED_TRACE(c.index);
         tapTab(c.tab);
+        idle();  // the pane's own answer lands before the filtered rows, not over them
         root->filterContentArray(rows(30), c.index);
         advance(0.5);
         auto scrolled = driver().scroll(c.table, {0, 900});

@@ -692,3 +692,165 @@ TEST_F(FieldFinger, ATapOnAnAlertsFieldPlacesItsCaret) {
     EXPECT_EQ(field0->text(), "护照X");
     EXPECT_EQ(window->topAlert(), alert);
 }
+
+// A tap held as a hand holds it in the empty space below a text view's text
+// puts the caret at the end of the text, wherever the finger is across; a
+// tap on a line still finds the character under the finger.
+TEST_F(FieldFinger, ATapBelowATextViewsTextPutsTheCaretAtItsEnd) {
+    auto tv = std::make_shared<TextView>(Rect{20, 200, 200, 200});
+    tv->font = Font::system(17);
+    window->addSubview(tv);
+    static PangoTextMeasurer pango;
+    const double line = pango.lineHeight(tv->font), top = 200 + 8, left = 20 + 5;
+    auto press = [&](Point p) {
+        advance(1);  // no second tap of the one before
+        window->touchBegin(p);
+        advance(0.08);
+        window->touchEnd(p);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool editing;  // already being edited
+        double x, linesDown;  // where the finger falls: across, and lines down from the top
+        std::string typed;
+    };
+    const std::string wrapped = "The quick brown fox jumps over the lazy dog and runs far away";
+    const std::vector<Case> cases = {
+        {"under the middle of a word, not yet edited", "thanks", false, left + widthOf("tha", tv->font) + 1, 2.5, "thanksX"},
+        {"under the middle of a word, being edited", "thanks", true, left + widthOf("tha", tv->font) + 1, 2.5, "thanksX"},
+        {"right under the line", "thanks", true, left + widthOf("th", tv->font), 1.2, "thanksX"},
+        {"at the far left, below wrapped lines", wrapped, false, left + 1, 6.5, wrapped + "X"},
+        {"below an empty last line", "thanks\n", true, left + 20, 4, "thanks\nX"},
+        {"on the line itself", "thanks", true, left + widthOf("tha", tv->font) + 1, 0.5, "thaXnks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->endEditing(true);
+        tv->setText(c.text);
+        if (c.editing) {
+            press({left + 2, top + line / 2});
+            ASSERT_TRUE(tv->isFirstResponder());
+        }
+        press({c.x, top + line * c.linesDown});
+        ASSERT_TRUE(tv->isFirstResponder());
+        ASSERT_TRUE(driver.type("X").ok);
+        EXPECT_EQ(tv->text(), c.typed);
+    }
+}
+
+// BackSpace, Delete and the arrows step over whole characters as a reader
+// sees them, in a field and in a text view, as the keys come from the window:
+// a flag, a family joined by ZWJ, a skin tone, a keycap, a letter with its mark.
+TEST_F(FieldKeys, BackSpaceDeleteAndTheArrowsStepOverWholeCharacters) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    auto tv = std::make_shared<TextView>(Rect{20, 200, 280, 200});
+    tv->font = Font::system(17);
+    window->addSubview(tv);
+    const std::string family = "👨‍👩‍👧‍👦", thumb = "👍🏽", keycap = "1️⃣";
+    struct Case {
+        std::string text;
+        std::vector<std::string> keys;  // from the caret at the end
+        std::string typed;              // after "|" is typed
+    };
+    const std::vector<Case> cases = {
+        {"中🇨🇳", {"Backspace"}, "中|"},
+        {"🇨🇳🇺🇸", {"Backspace"}, "🇨🇳|"},
+        {"a" + family, {"Backspace"}, "a|"},
+        {"ok" + thumb, {"Backspace"}, "ok|"},
+        {"#" + keycap, {"Backspace"}, "#|"},
+        {"ce\u0301", {"Backspace"}, "c|"},
+        {"ab", {"Backspace"}, "a|"},
+        {"x🇨🇳y", {"Left", "Left"}, "x|🇨🇳y"},
+        {"x🇨🇳y", {"Home", "Right", "Right"}, "x🇨🇳|y"},
+        {"x" + family + "y", {"Home", "Right", "Delete"}, "x|y"},
+        {"🇨🇳🇺🇸", {"Home", "Delete"}, "|🇺🇸"},
+        {"a" + thumb + "b", {"Left", "Shift+Left"}, "a|b"},
+        {keycap + keycap, {"Left", "Backspace"}, "|" + keycap},
+        // Long texts, read in part around the caret: pairs of letters still pair from the first.
+        {"a" + repeat("🇨🇳", 150), {"Backspace", "Left"}, "a" + repeat("🇨🇳", 148) + "|🇨🇳"},
+        {repeat("中", 300) + "🇯🇵🇺🇸", {"Left", "Left", "Right"}, repeat("中", 300) + "🇯🇵|🇺🇸"},
+    };
+    for (const auto& target : std::vector<std::shared_ptr<TextInput>>{field, tv}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(target == field ? "field: " : "text view: ") + c.text.substr(0, 40) + " " + c.keys.front());
+            window->endEditing(true);
+            auto view = std::dynamic_pointer_cast<View>(target);
+            if (target == field) field->setText(c.text);
+            else tv->setText(c.text);
+            ASSERT_TRUE(view->becomeFirstResponder());
+            target->setSelectedRange({target->textLength(), 0});
+            for (const auto& k : c.keys) ASSERT_TRUE(driver.key(k).ok) << k;
+            ASSERT_TRUE(driver.type("|").ok);
+            EXPECT_EQ(target->text(), c.typed);
+        }
+    }
+}
+
+// Home and End in the field or text view being edited move its caret to its
+// line's start and end (a text view's wrapped line as drawn); the page around
+// it stays where it is, and a text view keeps the caret's line in sight.
+TEST_F(FieldKeys, HomeAndEndMoveTheCaretToTheLinesEndsAndThePageStays) {
+    auto page = std::make_shared<ScrollView>(Rect{0, 0, 320, 568});
+    page->setContentSize({320, 2000});
+    field->removeFromSuperview();
+    field->setFrame({20, 400, 280, 40});
+    page->addSubview(field);
+    auto tv = std::make_shared<TextView>(Rect{20, 460, 200, 200});
+    tv->font = Font::system(17);
+    page->addSubview(tv);
+    window->addSubview(page);
+    page->setContentOffset({0, 300});
+    window->layoutAll();
+
+    field->setText("Zhang San");
+    ASSERT_TRUE(driver.tapAt(inWindow(*field, {20 + widthOf("Zhang", field->font), 20})).ok);
+    ASSERT_TRUE(driver.key("Home", inWindow(*field, {20, 20})).ok);
+    ASSERT_TRUE(driver.type("<").ok);
+    ASSERT_TRUE(driver.key("End", inWindow(*field, {20, 20})).ok);
+    ASSERT_TRUE(driver.type(">").ok);
+    EXPECT_EQ(field->text(), "<Zhang San>");
+    EXPECT_EQ(page->contentOffset().y, 300) << "the page stays";
+
+    // The wrapped lines as the text view draws them.
+    const std::string text = "The quick brown fox jumps over the lazy dog and runs far away";
+    static PangoTextMeasurer pango;
+    const double lineWidth = 200 - 2 * 5, line = pango.lineHeight(tv->font);
+    std::vector<size_t> starts{0};
+    for (size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1))
+        if (pango.measure(text.substr(0, i), tv->font, lineWidth, 0, 0, true).height > line * (starts.size() + 0.5))
+            starts.push_back(text.rfind(' ', i - 1) + 1);
+    ASSERT_GE(starts.size(), 3u);
+    tv->setText(text);
+    // On the second line, after its second character.
+    ASSERT_TRUE(driver.tapAt(inWindow(*tv, {5 + widthOf(text.substr(starts[1], 2), tv->font), 8 + line * 1.5})).ok);
+    ASSERT_EQ(tv->selectedRange(), (Range{starts[1] + 2, 0}));
+    ASSERT_TRUE(driver.key("Home").ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{starts[1], 0}));
+    ASSERT_TRUE(driver.key("End").ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{starts[2] - 1, 0})) << "before the blank the line wraps at";
+    ASSERT_TRUE(driver.key("Shift+Home").ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{starts[1], starts[2] - 1 - starts[1]})) << "the line selected";
+    ASSERT_TRUE(driver.key("Right").ok);
+    ASSERT_TRUE(driver.type("!").ok);
+    EXPECT_EQ(tv->text(), text.substr(0, starts[2] - 1) + "!" + text.substr(starts[2] - 1));
+    EXPECT_EQ(page->contentOffset().y, 300) << "the page stays";
+
+    // A text taller than its view, read at its end: Home brings the caret's line back in sight.
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += "第" + std::to_string(i) + "行\n";
+    tv->setText(lines + "最后");
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    tv->setSelectedRange({1, 0});
+    tv->setContentOffset({0, tv->maxContentOffset().y});
+    ASSERT_TRUE(driver.key("Home").ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{0, 0}));
+    EXPECT_LE(tv->contentOffset().y, tv->textContainerInset.top) << "the first line in sight";
+    ASSERT_TRUE(driver.key("End").ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{toUtf16("第1行").size(), 0}));
+    EXPECT_EQ(page->contentOffset().y, 300);
+}

@@ -203,6 +203,56 @@ TEST_F(Pickers, AWheelFollowsTheFingerAndSettlesWhereItIsLeftWithoutTapping) {
     EXPECT_EQ(pv->selectedRowInComponent(1), 0);
 }
 
+// A finger slid along a row, held as a hand holds it, is no tap on that row:
+// the wheel picks only by a tap or an up or down spin.
+TEST_F(Pickers, ASlideAlongARowPicksNothing) {
+    auto wheels = std::make_shared<Wheels>();
+    auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
+    pv->setDataSource(wheels);
+    pv->setDelegate(wheels);
+    window->addSubview(pv);
+    pv->selectRow(1, 0);  // 上海 in the middle (y 408), 广州 below it, 北京 above
+    window->layoutAll();
+    struct Case {
+        const char* what;
+        Point from, to;
+    } cases[] = {
+        {"leftward along 广州", {140, 440}, {20, 440}},
+        {"rightward along 北京", {20, 376}, {150, 376}},
+        {"across into the other column", {140, 440}, {260, 444}},
+        {"aslant, less than half a row down", {140, 440}, {60, 450}},
+        {"out and back to where it began", {80, 440}, {80, 440}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        advance(1);
+        window->touchBegin(c.from);
+        const Point far{c.from.x + (c.from.x == c.to.x ? 60 : 0), c.from.y};
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.02);
+            const double f = i / 10.0;
+            const Point via = c.from.x == c.to.x ? far : c.to;
+            window->touchMove({c.from.x + (via.x - c.from.x) * f, c.from.y + (via.y - c.from.y) * f});
+        }
+        advance(0.02);
+        window->touchEnd(c.to);
+        advance(1);
+        EXPECT_TRUE(wheels->picks.empty());
+        EXPECT_EQ(pv->selectedRowInComponent(0), 1);
+        EXPECT_EQ(pv->selectedRowInComponent(1), 0);
+        EXPECT_EQ(middleTitle(pv, 80), "上海") << "the wheel settles where it was";
+    }
+    // A tap held a moment still picks the row, and an up or down spin turns it.
+    window->touchBegin({80, 441});
+    advance(0.08);
+    window->touchMove({83, 443});
+    window->touchEnd({83, 443});
+    EXPECT_EQ(wheels->picks, (std::vector<std::pair<int, int>>{{2, 0}}));
+    Driver driver;
+    ASSERT_TRUE(driver.drag({80, 408}, {80, 472}, 0.3).ok);
+    EXPECT_EQ(pv->titleOfSelectedRow(0), "北京");
+}
+
 TEST_F(Pickers, TheMouseWheelTurnsTheColumnUnderThePointerARowANotch) {
     auto wheels = std::make_shared<Wheels>();
     auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
@@ -378,6 +428,45 @@ TEST_F(DatePickers, ADragTurnsAWheelByTheRowsItMovesAndNeverTaps) {
         EXPECT_EQ(formatDate(picker->date(), "yyyy-MM-dd"), d.expected) << d.x << " by " << d.by;
         EXPECT_EQ(changes, expected) << d.x << " by " << d.by;
     }
+}
+
+// The birthday wheel: a finger slid along "2012年" (three rows above the
+// chosen year) leaves the year as it was; a tap there still spins to it.
+TEST_F(DatePickers, ASlideAlongARowPicksNothing) {
+    picker->setDatePickerMode(DatePickerMode::Date);
+    picker->setMinimumDate(makeDate(1900, 1, 1));
+    picker->setMaximumDate(currentDate());  // 2015-06-15 10:30
+    picker->setDate(makeDate(2015, 1, 1, 10, 30));
+    window->layoutAll();
+    const double middle = 300 + 108;
+    struct Case {
+        const char* what;
+        Point from, to;
+    } cases[] = {
+        {"leftward along 2012年", {90, middle - 96}, {10, middle - 96}},
+        {"rightward along the month below", {120, middle + 32}, {200, middle + 32}},
+        {"aslant across the day wheel", {300, middle + 64}, {220, middle + 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        advance(1);
+        window->touchBegin(c.from);
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.02);
+            const double f = i / 10.0;
+            window->touchMove({c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f});
+        }
+        advance(0.02);
+        window->touchEnd(c.to);
+        advance(1);
+        EXPECT_EQ(formatDate(picker->date(), "yyyy-MM-dd"), "2015-01-01");
+        EXPECT_EQ(changes, 0);
+    }
+    window->touchBegin({53, middle - 96});
+    advance(0.08);
+    window->touchEnd({55, middle - 95});
+    EXPECT_EQ(formatDate(picker->date(), "yyyy-MM-dd"), "2012-01-01");
+    EXPECT_EQ(changes, 1);
 }
 
 // ---- activity indicator ----

@@ -1,7 +1,9 @@
 // The field's edits against a plain model of the same edits (whole-text
 // replacement in UTF-16 units): caret moves, typing in the middle, backspace
-// over characters outside the basic plane, pastes, and text set by the program.
+// over characters as a reader sees them (outside the basic plane, flags made
+// of two letters), pastes, and text set by the program.
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <memory>
@@ -11,8 +13,25 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextGeometry.h"
 
 using namespace plat;
+
+namespace {
+
+// UTF-16 units of the character a reader sees before `caret` (the caret's
+// reading of characters, over the model's text); a caret inside a surrogate
+// pair has half a character before it.
+size_t unitsOfCharacterBefore(const std::string& text, size_t caret) {
+    const std::u16string u = toUtf16(text);
+    if (caret < u.size() && u[caret] >= 0xDC00 && u[caret] <= 0xDFFF && caret > 0 && u[caret - 1] >= 0xD800 &&
+        u[caret - 1] <= 0xDBFF)
+        return 1;
+    const size_t at = utf16Substring(text, 0, caret).size();
+    return caret - utf16Length(std::string_view(text).substr(0, textgeom::characterEdge(text, at, false)));
+}
+
+}  // namespace
 
 TEST(TextEditingTest, EditsMatchWholeTextReplacement) {
     const std::vector<std::string> keys = {"a", "中", "😀", "é", "\xF0\x9F\x87\xA8", " ", "Z", "文字😀"};
@@ -53,11 +72,7 @@ TEST(TextEditingTest, EditsMatchWholeTextReplacement) {
                         EXPECT_FALSE(did);
                         break;
                     }
-                    auto u = toUtf16(sanitizeUtf8(model));
-                    size_t n = caret >= 2 && u[caret - 1] >= 0xDC00 && u[caret - 1] <= 0xDFFF &&
-                                       u[caret - 2] >= 0xD800 && u[caret - 2] <= 0xDBFF
-                                   ? 2
-                                   : 1;
+                    const size_t n = unitsOfCharacterBefore(sanitizeUtf8(model), caret);
                     model = utf16Replace(model, {caret - n, n}, "");
                     caret -= n;
                     break;

@@ -507,21 +507,6 @@ std::vector<ViewPtr> reachableInputs(Window& w) {
     return out;
 }
 
-// The caret one character (a surrogate pair as one) to the left or right.
-size_t stepCaret(const TextInput& input, size_t at, bool right) {
-    std::u16string u = toUtf16(input.text());
-    if (right) {
-        if (at >= u.size()) return u.size();
-        size_t next = at + 1;
-        if (next < u.size() && u[at] >= 0xD800 && u[at] <= 0xDBFF) ++next;
-        return next;
-    }
-    if (at == 0) return 0;
-    size_t prev = at - 1;
-    if (prev > 0 && u[prev] >= 0xDC00 && u[prev] <= 0xDFFF) --prev;
-    return prev;
-}
-
 // Where a selection a Shift key made in a field started, so the next one
 // moves its other end.
 struct ShiftAnchor {
@@ -535,7 +520,7 @@ ShiftAnchor& shiftAnchor() {
 }
 
 // Shift with an arrow, Home or End in a native field: the selection's moving
-// end goes a character, or to the start or end of the text.
+// end goes a character, or to the start or end of its line.
 void extendSelection(const ViewPtr& view, TextInput& input, const std::string& key) {
     Range sel = input.selectedRange();
     auto& kept = shiftAnchor();
@@ -544,10 +529,12 @@ void extendSelection(const ViewPtr& view, TextInput& input, const std::string& k
     if (kept.field.lock() == view && kept.made.location == sel.location && kept.made.length == sel.length)
         anchor = kept.anchor;
     size_t moving = anchor == sel.location ? sel.end() : sel.location;
-    if (key == "Left" || key == "Right") moving = stepCaret(input, moving, key == "Right");
+    if (key == "Left" || key == "Right") moving = input.characterStep(moving, key == "Right");
+    else if (key == "Home" || key == "End") moving = input.lineEdge(moving, key == "End");
     else moving = back ? 0 : input.textLength();
     Range made{std::min(anchor, moving), anchor > moving ? anchor - moving : moving - anchor};
     input.setSelectedRange(made);
+    input.scrollCaretToVisible();
     kept = ShiftAnchor{view, made, anchor};
 }
 
@@ -648,7 +635,7 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
         if (!input) return needInput();
         Range sel = input->selectedRange();
         if (sel.length == 0) {
-            size_t next = stepCaret(*input, sel.location, true);
+            size_t next = input->characterStep(sel.location, true);
             if (next == sel.location) return DriverResult::success();
             input->setSelectedRange({sel.location, next - sel.location});
         }
@@ -688,8 +675,18 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
     if ((name == "Left" || name == "Right") && input) {
         Range sel = input->selectedRange();
         bool right = name == "Right";
-        size_t at = sel.length ? (right ? sel.end() : sel.location) : stepCaret(*input, sel.location, right);
+        size_t at = sel.length ? (right ? sel.end() : sel.location) : input->characterStep(sel.location, right);
         input->setSelectedRange({at, 0});
+        input->scrollCaretToVisible();
+        return DriverResult::success();
+    }
+    // The field being edited takes Home and End to its line's start and end;
+    // the page around it stays where it is.
+    if ((name == "Home" || name == "End") && input) {
+        Range sel = input->selectedRange();
+        const bool end = name == "End";
+        input->setSelectedRange({input->lineEdge(end ? sel.end() : sel.location, end), 0});
+        input->scrollCaretToVisible();
         return DriverResult::success();
     }
     if (name == "Up" || name == "Down" || name == "PageUp" || name == "PageDown" || name == "Home" || name == "End" ||

@@ -236,6 +236,22 @@ std::optional<AttributedString> Button::currentAttributedTitle() const {
     return std::nullopt;
 }
 
+Button::HeldLook Button::heldLook() const {
+    HeldLook look;
+    if (!isHighlighted()) return look;
+    const unsigned held = state(), unheld = held & ~unsigned(StateHighlighted);
+    // Nothing of its own set for the held state: the look it would have without it.
+    auto same = [held, unheld](const auto& m) { return resolve(m, held) == resolve(m, unheld); };
+    const bool titled = titleLabel_ && !titleLabel_->text().empty() && !titleLabel_->isHidden();
+    const bool pictured = imageView_ && currentImage() && !imageView_->isHidden();
+    const bool backed = currentBackgroundImage() != nullptr;
+    look.darkensImage = pictured && adjustsImageWhenHighlighted && same(images_);
+    look.darkensBackground = backed && adjustsImageWhenHighlighted && same(backgrounds_);
+    look.fadesTitle = titled && same(titles_) && same(titleColors_) && same(attributedTitles_);
+    look.shades = !titled && !pictured && !backed;
+    return look;
+}
+
 std::shared_ptr<Label> Button::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<Label>();

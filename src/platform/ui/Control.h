@@ -144,6 +144,19 @@ public:
     // Created on first use; their text and image follow the current state.
     std::shared_ptr<Label> titleLabel();
     std::shared_ptr<ImageView> imageView();
+    // The same once made, else null; never made by asking.
+    const Label* existingTitleLabel() const { return titleLabel_.get(); }
+    const ImageView* existingImageView() const { return imageView_.get(); }
+
+    // How a held button shows that it is held, beyond what was set for the
+    // highlighted state, as the phone draws it: a picture darkens and the
+    // title fades where the highlighted state shows the same as the state
+    // without it; a button drawing none of these is shaded over its bounds.
+    struct HeldLook {
+        bool darkensImage = false, darkensBackground = false, fadesTitle = false, shades = false;
+        bool any() const { return darkensImage || darkensBackground || fadesTitle || shades; }
+    };
+    HeldLook heldLook() const;
 
     EdgeInsets contentEdgeInsets;
     EdgeInsets titleEdgeInsets;

@@ -117,12 +117,15 @@ public:
     void touchesBegan(Point p) override {
         start_ = p;
         moved_ = false;
+        wandered_ = false;
         spin = 0;
     }
     void touchesMoved(Point p) override {
         auto dp = picker.lock();
         if (!dp || !dp->isEnabled()) return;
         const double dy = p.y - start_.y;
+        // A finger gone past the slop, whichever way, is no tap on a row.
+        if (std::hypot(p.x - start_.x, dy) > kSlop) wandered_ = true;
         if (!moved_ && std::fabs(dy) <= kSlop) return;
         moved_ = true;
         spin = dy;
@@ -141,12 +144,15 @@ public:
             if (!d || !dp->pickDate(*d)) dp->layoutSubviews();
             return;
         }
+        // Slid along the row: the wheel turns only up or down, and picks nothing.
+        if (wandered_) return;
         const int k = int(std::lround((p.y - bounds().height() / 2) / kWheelRowHeight));
         if (k == 0) return;
         if (auto d = dp->steppedDate(column, k)) dp->pickDate(*d);
     }
     void touchesCancelled(Point) override {
         moved_ = false;
+        wandered_ = false;
         spin = 0;
         if (auto dp = picker.lock()) dp->layoutSubviews();
     }
@@ -154,7 +160,8 @@ public:
 private:
     static constexpr double kSlop = 8;  // as far as a tap may wander
     Point start_;
-    bool moved_ = false;
+    bool moved_ = false;     // turning the wheel (up or down past the slop)
+    bool wandered_ = false;  // past the slop, whichever way: no tap
 };
 
 std::optional<Date> DatePicker::steppedDate(int column, int steps) const {

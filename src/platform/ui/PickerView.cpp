@@ -64,12 +64,15 @@ public:
     void touchesBegan(Point p) override {
         start_ = p;
         moved_ = false;
+        wandered_ = false;
         spin = 0;
     }
     void touchesMoved(Point p) override {
         auto pv = picker.lock();
         if (!pv) return;
         const double dy = p.y - start_.y;
+        // A finger gone past the slop, whichever way, is no tap on a row.
+        if (std::hypot(p.x - start_.x, dy) > kSlop) wandered_ = true;
         if (!moved_ && std::fabs(dy) <= kSlop) return;
         moved_ = true;
         int rows = pv->numberOfRowsInComponent(component), sel = pv->selectedRowInComponent(component);
@@ -92,12 +95,15 @@ public:
             if (row == sel || !pv->pick(component, row)) fill(*pv);
             return;
         }
+        // Slid along the row: the wheel turns only up or down, and picks nothing.
+        if (wandered_) return;
         int row = sel + int(std::lround((p.y - bounds().height() / 2) / rowHeight));
         row = std::clamp(row, 0, rows - 1);
         pv->pick(component, row);
     }
     void touchesCancelled(Point) override {
         moved_ = false;
+        wandered_ = false;
         spin = 0;
         if (auto pv = picker.lock()) fill(*pv);
     }
@@ -105,7 +111,8 @@ public:
 private:
     static constexpr double kSlop = 8;  // as far as a tap may wander
     Point start_;
-    bool moved_ = false;
+    bool moved_ = false;     // turning the wheel (up or down past the slop)
+    bool wandered_ = false;  // past the slop, whichever way: no tap
 };
 
 PickerView::PickerView() : PickerView(Rect(0, 0, 320, 216)) {}

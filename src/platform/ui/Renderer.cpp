@@ -546,6 +546,46 @@ void drawClearButton(cairo_t* cr, Rect r) {
 
 // ---- views ----
 
+// How much a held button's picture darkens, its title fades and a button
+// with neither is shaded, as the phone draws them.
+constexpr double kHeldDarken = 0.35, kHeldTitleAlpha = 0.35;
+const Color kHeldShade{0, 0, 0, 0.12};
+
+// What of v shows that the button it belongs to is held: the button's
+// background picture or shade, its picture, its title.
+enum class HeldPart { None, DarkenBackground, Shade, DarkenImage, FadeTitle };
+
+HeldPart heldPart(const View& v) {
+    if (auto* button = dynamic_cast<const Button*>(&v)) {
+        if (!button->isHighlighted()) return HeldPart::None;
+        const auto look = button->heldLook();
+        return look.darkensBackground ? HeldPart::DarkenBackground : look.shades ? HeldPart::Shade : HeldPart::None;
+    }
+    const bool label = dynamic_cast<const Label*>(&v) != nullptr;
+    if (!label && !dynamic_cast<const ImageView*>(&v)) return HeldPart::None;
+    auto up = v.superview();
+    auto* button = dynamic_cast<const Button*>(up.get());
+    if (!button || !button->isHighlighted()) return HeldPart::None;
+    if (label) return button->existingTitleLabel() == &v && button->heldLook().fadesTitle ? HeldPart::FadeTitle : HeldPart::None;
+    return button->existingImageView() == &v && button->heldLook().darkensImage ? HeldPart::DarkenImage : HeldPart::None;
+}
+
+// Draws what draw() paints within r darker where it put ink.
+template <class F>
+void drawDarkened(cairo_t* cr, Rect r, F&& draw) {
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    draw();
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(cr, 0, 0, 0, kHeldDarken);
+    cairo_paint(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 struct Painter {
     cairo_t* cr;
 
@@ -615,7 +655,7 @@ struct Painter {
         return r;
     }
 
-    void drawLabel(const Label& l, Size size) {
+    void drawLabel(const Label& l, Size size, bool faded) {
         Color c = l.highlighted && l.highlightedTextColor ? *l.highlightedTextColor : l.textColor;
         const TextBox box = labelBox(l, size);
         const AttributedString* a = l.attributedText() ? &*l.attributedText() : nullptr;
@@ -623,7 +663,12 @@ struct Painter {
         cairo_save(cr);
         cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
+        if (faded) cairo_push_group(cr);
         drawText(cr, box, l.text(), a, l.font, c);
+        if (faded) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, kHeldTitleAlpha);
+        }
         cairo_restore(cr);
     }
 
@@ -707,16 +752,28 @@ struct Painter {
     }
 
     void drawContent(const View& v, Size size) {
+        const HeldPart held = heldPart(v);
         if (auto* button = dynamic_cast<const Button*>(&v)) {
-            drawImage(cr, button->currentBackgroundImage(), {0, 0, size.width, size.height}, true);
+            const Rect own{0, 0, size.width, size.height};
+            if (held == HeldPart::DarkenBackground)
+                drawDarkened(cr, own, [&] { drawImage(cr, button->currentBackgroundImage(), own, true); });
+            else
+                drawImage(cr, button->currentBackgroundImage(), own, true);
+            if (held == HeldPart::Shade) {
+                roundedRect(cr, own, v.cornerRadius());
+                setColor(cr, kHeldShade);
+                cairo_fill(cr);
+            }
         } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
             ImagePtr img = iv->displayedImage();
             if (img) {
                 Rect r = contentRect(iv->contentMode(), img->size(), size);
-                drawImage(cr, img, r, iv->contentMode() == ContentMode::ScaleToFill);
+                const bool fill = iv->contentMode() == ContentMode::ScaleToFill;
+                if (held == HeldPart::DarkenImage) drawDarkened(cr, r, [&] { drawImage(cr, img, r, fill); });
+                else drawImage(cr, img, r, fill);
             }
         } else if (auto* label = dynamic_cast<const Label*>(&v)) {
-            drawLabel(*label, size);
+            drawLabel(*label, size, held == HeldPart::FadeTitle);
         } else if (auto* field = dynamic_cast<const TextField*>(&v)) {
             drawTextField(*field, size);
         } else if (auto* tv = dynamic_cast<const TextView*>(&v)) {
@@ -901,7 +958,19 @@ void drawButtonTitle(cairo_t* cr, Rect r, const std::string& title, bool bold, C
     drawText(cr, box, title, nullptr, bold ? Font::boldSystem(17) : Font::system(17), color);
 }
 
-void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
+// The shade behind a button held down within the outline it is cut to.
+void shadeHeld(cairo_t* cr, Rect button, Rect outline, double radius) {
+    cairo_save(cr);
+    roundedRect(cr, outline, radius);
+    cairo_clip(cr);
+    cairo_rectangle(cr, button.x(), button.y(), button.width(), button.height());
+    setColor(cr, kHeldShade);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// held: the button a finger holds down (-1 for none).
+void drawAlert(cairo_t* cr, const AlertBase& a, Size screen, int held) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
     cairo_paint(cr);
     const auto buttons = a.buttonTitles();
@@ -970,6 +1039,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
             cairo_rectangle(cr, r.x(), r.y(), r.width(), 0.5);
             if (sideBySide && i == 1) cairo_rectangle(cr, r.x(), r.y(), 0.5, r.height());
             cairo_fill(cr);
+            if (int(i) == held) shadeHeld(cr, r, {x, y, w, h}, 13);
             const bool destructive = isDestructive(a, int(i));
             drawButtonTitle(cr, r, buttons[i], int(i) == cancel, destructive ? Color::red() : kSystemBlue);
         }
@@ -1004,6 +1074,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
             cairo_rectangle(cr, margin, cy, w, 0.5);
             cairo_fill(cr);
         }
+        if (int(i) == held) shadeHeld(cr, {margin, cy, w, rowH}, {margin, y, w, groupH}, 13);
         drawButtonTitle(cr, {margin, cy, w, rowH}, buttons[i], false,
                         isDestructive(a, int(i)) ? Color::red() : kSystemBlue);
         cy += rowH;
@@ -1013,6 +1084,7 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
         roundedRect(cr, {margin, top, w, rowH}, 13);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
+        if (cancel == held) shadeHeld(cr, {margin, top, w, rowH}, {margin, top, w, rowH}, 13);
         drawButtonTitle(cr, {margin, top, w, rowH}, buttons[size_t(cancel)], true, kSystemBlue);
     }
 }
@@ -1065,6 +1137,15 @@ std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
     return out;
 }
 
+// The button of the alert in front that a finger holds down, as its touch
+// would press it if lifted now (where it went down), or -1.
+int heldAlertButton(const Window& window, const AlertBase& alert, Size size) {
+    const auto touch = window.alertTouch();
+    if (!touch || window.topAlert().get() != &alert) return -1;
+    const int at = alertButtonAt(alert, size, touch->second);
+    return at >= 0 && at == alertButtonAt(alert, size, touch->first) ? at : -1;
+}
+
 // The window's tree over black, then the alerts and sheets on top.
 void drawWindow(cairo_t* cr, Window& window, Size size) {
     if (!window.isHidden() && shownAlpha(window) >= 0.01) {
@@ -1074,7 +1155,7 @@ void drawWindow(cairo_t* cr, Window& window, Size size) {
         cairo_restore(cr);
     }
     for (const auto& alert : window.shownAlerts())
-        if (alert) drawAlert(cr, *alert, size);
+        if (alert) drawAlert(cr, *alert, size, heldAlertButton(window, *alert, size));
 }
 
 // ---- what each view draws, frame to frame ----
@@ -1163,6 +1244,7 @@ uint64_t contentKey(const View& v) {
         for (double d : s.dashPattern) h.add(d);
         h.add(s.lineJoin), h.add(s.lineCap);
     }
+    h.add(int(heldPart(v)));
     if (auto* button = dynamic_cast<const Button*>(&v)) {
         h.add(button->currentBackgroundImage());
     } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
@@ -1212,6 +1294,7 @@ uint64_t alertsKey(const Window& window) {
         const auto buttons = a->buttonTitles();
         h.add(buttons.size());
         for (size_t i = 0; i < buttons.size(); ++i) h.add(buttons[i]), h.add(isDestructive(*a, int(i)));
+        h.add(heldAlertButton(window, *a, window.bounds().size));
         for (const auto& f : a->alertTextFields()) {
             h.add(f != nullptr);
             if (f) h.add(f->text()), h.add(f->placeholder), h.add(f->secureTextEntry), h.add(f->selectedRange());
@@ -1261,7 +1344,8 @@ struct DrawWalk {
         if (auto bg = shownBackgroundColor(v); bg && !bg->isClear()) return true;
         if (v.borderWidth() > 0 && !v.borderColor().isClear()) return true;
         if (!v.shapeLayers().empty()) return true;
-        if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
+        if (auto* button = dynamic_cast<const Button*>(&v))
+            return button->currentBackgroundImage() != nullptr || heldPart(v) == HeldPart::Shade;
         if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
         if (auto* l = dynamic_cast<const Label*>(&v)) return !l->text().empty() || l->attributedText();
         return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v);
@@ -1294,6 +1378,8 @@ struct DrawWalk {
     }
 
     static bool showsPicture(const View& v) {
+        // A held button's part is drawn through a group of its own.
+        if (heldPart(v) != HeldPart::None) return true;
         if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
         if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
         if (auto* field = dynamic_cast<const TextField*>(&v)) return field->background != nullptr;

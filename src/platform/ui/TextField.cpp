@@ -196,27 +196,28 @@ bool TextInput::deleteBackward() {
     Range r = selectedRange();
     if (r.length == 0) {
         if (r.location == 0) return false;
-        // The character before the caret: two units when it lies outside the
-        // basic plane (four bytes of UTF-8), read from the bytes just before.
-        bool pair;
-        if (valid8_) {
-            size_t at = 0;
-            size_t b = byteOffset(r.location, &at);
-            size_t start = b;
-            while (start > 0 && (static_cast<unsigned char>(text_[start - 1]) & 0xC0) == 0x80 && b - start < 3)
-                --start;
-            // A caret inside a pair has half a character before it, not a pair.
-            pair = at == r.location && start > 0 && b - (start - 1) == 4 &&
-                   (static_cast<unsigned char>(text_[start - 1]) >> 3) == 0x1E;
-        } else {
-            pair = unitsBefore(text_, r.location) == 2;
-        }
-        if (pair && r.location >= 2)
-            r = {r.location - 2, 2};
-        else
-            r = {r.location - 1, 1};
+        const size_t from = characterStep(r.location, false);
+        r = {from, r.location - from};
     }
     return applyEdit(r, "");
+}
+
+size_t TextInput::characterStep(size_t unit, bool forward) const {
+    unit = std::min(unit, textLength());
+    if (!valid8_) {
+        // Text set by the program that is not UTF-8: a surrogate pair is the most held together.
+        if (forward) return std::min(textLength(), unit + (unit + 2 <= textLength() && unitsBefore(text_, unit + 2) == 2 ? 2 : 1));
+        if (unit == 0) return 0;
+        const size_t n = unitsBefore(text_, unit);
+        return unit >= n ? unit - n : 0;
+    }
+    size_t at = 0;
+    const size_t b = byteOffset(unit, &at);
+    // A caret inside a pair has half a character before it.
+    if (at != unit && !forward) return at;
+    const size_t to = textgeom::characterEdge(text_, b, forward);
+    if (forward) return at + utf16Length(std::string_view(text_).substr(b, to - b));
+    return at - std::min(at, utf16Length(std::string_view(text_).substr(to, b - to)));
 }
 
 bool TextInput::paste(std::string_view s) {
@@ -495,13 +496,14 @@ double wrapWidth(const TextView& tv) {
     return std::max(0.0, tv.bounds().width() - in.left - in.right - 2 * kLinePadding);
 }
 
-// Scrolls the line of the caret (with the inset below it) into view while editing.
-void showTextViewCaret(TextView& tv) {
+// Scrolls the line of the caret (with the inset below it) into view while
+// editing: the selection's end, or the unit given.
+void showTextViewCaret(TextView& tv, std::optional<size_t> unit = std::nullopt) {
     if (!tv.isFirstResponder() || tv.bounds().height() <= 0) return;
     const EdgeInsets in = tv.textContainerInset;
     auto& m = textMeasurer();
     const double line = m.lineHeight(tv.font);
-    const std::string before = utf16Substring(tv.text(), 0, tv.selectedRange().end());
+    const std::string before = utf16Substring(tv.text(), 0, unit.value_or(tv.selectedRange().end()));
     double bottom = line;
     if (!before.empty()) {
         bottom = std::max(line, m.measure(before, tv.font, wrapWidth(tv), 0, 0, true).height);
@@ -624,6 +626,16 @@ void TextView::touchesEnded(Point p) {
         ScrollView::touchesEnded(p);
     }
 }
+
+size_t TextView::lineEdge(size_t unit, bool end) const {
+    if (attributedText) return TextInput::lineEdge(unit, end);
+    const std::string shown = textgeom::shownText(*this);
+    const auto [start, stop] = textgeom::lineAround(shown, font, wrapWidth(*this), textAlignment,
+                                                     textgeom::shownByte(*this, shown, unit));
+    return textgeom::unitOfShownByte(*this, shown, end ? stop : start);
+}
+
+void TextView::scrollCaretToVisible() { showTextViewCaret(*this, shownEnd()); }
 
 std::optional<std::pair<size_t, size_t>> TextView::unitsAt(Point p) const {
     const auto at = textgeom::unitsAt(*this, p);

@@ -61,8 +61,18 @@ public:
     // False when refused (not editable or the delegate said no).
     bool insertText(std::string_view s);
     // The backspace key: the selection, else the character before the caret
-    // (a surrogate pair as a whole).
+    // as a reader sees it (see characterStep).
     bool deleteBackward();
+    // The caret's place one character before or after `unit`, characters as
+    // a reader sees them (a flag, a family joined by ZWJ, a skin tone, a
+    // keycap), as a tap places the caret; never half a surrogate pair.
+    size_t characterStep(size_t unit, bool forward) const;
+    // The start or end of the line the caret at `unit` is on: a field's one
+    // line, the wrapped line a text view draws it on.
+    virtual size_t lineEdge(size_t unit, bool end) const { return end ? textLength() : 0; }
+    // Brings the selection's moving end into sight (a text view scrolls to it;
+    // a field's line already follows its caret).
+    virtual void scrollCaretToVisible() {}
     // The whole text as one edit.
     bool paste(std::string_view s);
     // UTF-16 units of the last applied edit's text still in the field: less
@@ -262,6 +272,8 @@ public:
     void touchesBegan(Point p) override;
     void touchesMoved(Point p) override;
     void touchesEnded(Point p) override;
+    size_t lineEdge(size_t unit, bool end) const override;
+    void scrollCaretToVisible() override;
 
 protected:
     bool allowEdit(Range range, const std::string& replacement) override;

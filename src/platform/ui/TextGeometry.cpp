@@ -214,6 +214,98 @@ double textHeight(const std::string& text, const Font& font, double maxWidth, Te
     return pts(logical.height);
 }
 
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether no character before the one at byte i joins it, nor it anything
+// before it, so cursor positions from i on read the same in a part of the
+// text as in the whole: ASCII but a line feed (which may follow a carriage
+// return), or a CJK ideograph.
+bool standsAlone(std::string_view t, size_t i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    return (c < 0x80 && c != '\n') || (c >= 0xE4 && c <= 0xE9);
+}
+
+}  // namespace
+
+size_t characterEdge(std::string_view text, size_t at, bool forward) {
+    at = std::min(at, text.size());
+    while (at > 0 && at < text.size() && continuation(static_cast<unsigned char>(text[at]))) --at;
+    if (forward ? at >= text.size() : at == 0) return at;
+    auto ascii = [&](size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    // Plain ASCII on both sides is a character a byte (a CR LF pair aside).
+    if (!forward && ascii(at - 1) && (at < 2 || ascii(at - 2)) && !(text[at - 1] == '\n' && at >= 2 && text[at - 2] == '\r'))
+        return at - 1;
+    if (forward && ascii(at) && (at + 1 >= text.size() || ascii(at + 1)) && !(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
+        return at + 1;
+    // Otherwise read the cursor positions of the least part around the caret
+    // that reads as the whole does: from a character that stands alone at or
+    // before it (behind the caret when going back), to the caret going back,
+    // or to the next character that stands alone going on.
+    constexpr size_t kSearch = 4096;  // bytes: past that, the whole text
+    auto lead = [&](size_t i) {
+        while (i > 0 && continuation(static_cast<unsigned char>(text[i]))) --i;
+        return i;
+    };
+    size_t lo = lead(forward ? at : at - 1);
+    for (size_t scanned = 0; lo > 0 && !standsAlone(text, lo); scanned = at - lo) {
+        if (scanned > kSearch) {
+            lo = 0;
+            break;
+        }
+        lo = lead(lo - 1);
+    }
+    size_t hi = at;
+    if (forward) {
+        hi = at + 1;
+        while (hi < text.size() && (continuation(static_cast<unsigned char>(text[hi])) || !standsAlone(text, hi))) {
+            if (hi - at > kSearch) {
+                hi = text.size();
+                break;
+            }
+            ++hi;
+        }
+    }
+    const std::string_view part = text.substr(lo, hi - lo);
+    const glong chars = g_utf8_strlen(part.data(), glong(part.size()));
+    std::vector<PangoLogAttr> attrs(size_t(chars) + 1);
+    pango_get_log_attrs(part.data(), int(part.size()), -1, pango_language_from_string("zh-cn"), attrs.data(),
+                        int(attrs.size()));
+    const glong here = g_utf8_pointer_to_offset(part.data(), part.data() + (at - lo));
+    glong to = here;
+    if (forward) {
+        do ++to;
+        while (to < chars && !attrs[size_t(to)].is_cursor_position);
+    } else {
+        do --to;
+        while (to > 0 && !attrs[size_t(to)].is_cursor_position);
+    }
+    return lo + size_t(g_utf8_offset_to_pointer(part.data(), to) - part.data());
+}
+
+std::pair<size_t, size_t> lineAround(const std::string& text, const Font& font, double maxWidth, TextAlignment align,
+                                     size_t at) {
+    if (text.empty()) return {0, 0};
+    at = std::min(at, text.size());
+    std::lock_guard lock(pangotext::mutex());
+    PangoLayout* layout = layoutOf(text, font, maxWidth, align);
+    int index = 0;
+    pango_layout_index_to_line_x(layout, int(at), 0, &index, nullptr);
+    const int lines = pango_layout_get_line_count(layout);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, std::clamp(index, 0, std::max(0, lines - 1)));
+    size_t start = line ? size_t(line->start_index) : 0, end = line ? start + size_t(line->length) : text.size();
+    const bool wrapped = line && index + 1 < lines &&
+                         size_t(pango_layout_get_line_readonly(layout, index + 1)->start_index) == end;
+    g_object_unref(layout);
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    // A wrap falls after the blanks that end the line: the end is before them, on the line.
+    if (wrapped)
+        while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return {start, end};
+}
+
 Rect textViewTextRect(const TextView& tv, Size size) {
     const EdgeInsets in = tv.textContainerInset;
     return {in.left + kLinePadding, in.top, std::max(0.0, size.width - in.left - in.right - 2 * kLinePadding), 1e6};
@@ -235,6 +327,9 @@ std::optional<UnitSpot> unitsAt(const TextView& tv, Point local) {
     const Rect box = textViewTextRect(tv, tv.bounds().size);
     const std::string shown = shownText(tv);
     const TextSpot spot = spotAt(shown, tv.font, box.width(), tv.textAlignment, {local.x - box.x(), local.y - box.y()});
+    // Below the last line the finger is past the text: the caret goes to its end.
+    if (local.y - box.y() > textHeight(shown, tv.font, box.width(), tv.textAlignment))
+        return UnitSpot{tv.textLength(), unitOfShownByte(tv, shown, spot.under)};
     return UnitSpot{unitOfShownByte(tv, shown, spot.boundary), unitOfShownByte(tv, shown, spot.under)};
 }
 

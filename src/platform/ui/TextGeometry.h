@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Text.h"
@@ -60,6 +62,17 @@ std::vector<Rect> rangeRects(const std::string& text, const Font& font, double m
                              size_t from, size_t to);
 // The height of the lines laid out (one line's when empty).
 double textHeight(const std::string& text, const Font& font, double maxWidth, TextAlignment align);
+
+// The caret's next place from byte `at` of UTF-8 text, one character on or
+// back as a reader sees characters (a flag, a family joined by ZWJ, a skin
+// tone, a keycap, a letter with its marks): Pango's cursor positions, as a
+// tap places the caret.
+size_t characterEdge(std::string_view text, size_t at, bool forward);
+// The line, as wrapped to maxWidth, that the caret before byte `at` is drawn
+// on, as bytes [start, end): end before its line break, and before the
+// blanks a wrap falls on.
+std::pair<size_t, size_t> lineAround(const std::string& text, const Font& font, double maxWidth, TextAlignment align,
+                                     size_t at);
 
 // A text view's text box in its content: inside its insets and the line padding.
 Rect textViewTextRect(const TextView& tv, Size size);

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
 
     bool isTouching() const { return touch_.active; }
     bool isDrag() const { return touch_.moved && (touch_.active || touch_.lifting); }
+    std::optional<std::pair<Point, Point>> alertTouch() const {
+        if (!touch_.active || !touch_.alert) return std::nullopt;
+        return std::pair{touch_.start, touch_.last};
+    }
     std::shared_ptr<ScrollView> draggedScrollView() const { return lastDragged_.lock(); }
 
     bool wheel(Point p, double dx, double dy);

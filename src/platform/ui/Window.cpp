@@ -127,6 +127,7 @@ ViewPtr Window::touchEnd(Point p) { return touches_->end(p); }
 void Window::cancelTouch() { touches_->cancel(); }
 bool Window::isTouching() const { return touches_->isTouching(); }
 bool Window::touchIsDrag() const { return touches_->isDrag(); }
+std::optional<std::pair<Point, Point>> Window::alertTouch() const { return touches_->alertTouch(); }
 bool Window::screensMoving() const { return touches_->screensMoving(); }
 void Window::waitForScreens() { touches_->waitForScreens(); }
 std::shared_ptr<ScrollView> Window::draggedScrollView() const { return touches_->draggedScrollView(); }

@@ -4,7 +4,9 @@
 // through it.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -76,6 +78,9 @@ public:
     // The application left the front: the touch in progress ends as nothing.
     void cancelTouch();
     bool isTouching() const;
+    // A touch down on the alert in front: where it went down and where it
+    // is now (the renderer shows the button it holds), else none.
+    std::optional<std::pair<Point, Point>> alertTouch() const;
     // While the finger's touch went past the slop, as it moves and as it
     // lifts: it is no tap, so no row or tile under it is picked.
     bool touchIsDrag() const;
