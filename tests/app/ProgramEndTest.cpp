@@ -1,7 +1,8 @@
 // The real program ended each ordinary way a person or the system ends it:
-// its input closing, Ctrl+C (SIGINT), kill (SIGTERM), its window closed by
-// the window manager, or a screenshot run finishing. Each time the run ends
-// with status 0 and the application is told it terminates: the messaging
+// its input closing, Ctrl+C (SIGINT), kill (SIGTERM), the terminal that
+// started it closed (SIGHUP), its window closed by the window manager, or a
+// screenshot run finishing. Each time the run ends with status 0 and the
+// application is told it terminates: the messaging
 // client closes its store whole (no log left beside it, as one killed leaves
 // it) and the answer cache holds the first screen's answers.
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@
 
 namespace {
 
-enum class End { InputCloses, Interrupt, Terminate, WindowClosed, WindowTerminated, ScreenshotDone };
+enum class End { InputCloses, Interrupt, Terminate, HangUp, WindowClosed, WindowTerminated, ScreenshotDone };
 
 struct EndCase {
     const char* name;
@@ -262,7 +263,7 @@ TEST_P(ProgramEnd, TellsTheMessagingClientAndSavesTheAnswerCache) {
     Running program;
     int status = -1;
 
-    if (end == End::InputCloses || end == End::Interrupt || end == End::Terminate) {
+    if (end == End::InputCloses || end == End::Interrupt || end == End::Terminate || end == End::HangUp) {
         program.start({"--automation", "--data-dir", data}, env, errFile);
         const std::string answered = program.drive({R"({"cmd":"launch"})", R"({"cmd":"idle","timeout":60})"});
         ASSERT_EQ(std::count(answered.begin(), answered.end(), '\n'), 2) << answered << program.err();
@@ -272,7 +273,7 @@ TEST_P(ProgramEnd, TellsTheMessagingClientAndSavesTheAnswerCache) {
             program.in = -1;
         } else {
             // The input stays open: the signal alone ends the run.
-            ::kill(program.pid, end == End::Interrupt ? SIGINT : SIGTERM);
+            ::kill(program.pid, end == End::Interrupt ? SIGINT : end == End::HangUp ? SIGHUP : SIGTERM);
         }
         status = program.wait();
     } else if (end == End::ScreenshotDone) {
@@ -316,6 +317,7 @@ const EndCase kEnds[] = {
     {"TheDriversInputCloses", End::InputCloses},
     {"CtrlC", End::Interrupt},
     {"Kill", End::Terminate},
+    {"TheTerminalCloses", End::HangUp},
     {"TheWindowIsClosed", End::WindowClosed},
     {"TheWindowIsKilled", End::WindowTerminated},
     {"AScreenshotIsWritten", End::ScreenshotDone},

@@ -579,6 +579,91 @@ TEST_F(ChatRelay, WhatWasBeingSentWhenTheProgramEndedIsSentOnceOrFailedAtTheNext
 // next start none goes to another account than its conversation's partner,
 // and no file from outside the chat's own folders is uploaded; they show
 // failed. The chat's own still go.
+// The guide reads a message while the traveller is away and the guide's
+// share of the traveller's queue is full: the relay refuses the receipt for
+// now ("say it again once they are taken"). The guide's phone keeps it, and
+// once the traveller has taken what waited, the guide's next start tells it.
+TEST_F(ChatRelay, AReceiptRefusedForWantOfRoomIsKeptAndToldAtTheNextStart) {
+    const std::string t = tokenFor(kTraveller, sample::kTravellerPassword, "traveller-phone");
+    ASSERT_FALSE(t.empty());
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    guide.setIsAutoLoginEnabled(true);
+    exchange();
+    auto text = [](const std::string& id, const std::string& to, const char* words) {
+        return Value::object({{"message", Value::object({{"id", id},
+                                                         {"to", to},
+                                                         {"bodies", Value::array({Value::object(
+                                                                        {{"kind", 1}, {"text", words}})})}})}})
+            .toJson();
+    };
+    auto ok = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value())["ok"].boolValue(); };
+    ASSERT_TRUE(ok(call("/im/send", t, text("ask-1", kGuide, "明天几点见？"))));
+    exchange();
+    auto conv = guide.existingConversation(kTraveller);
+    ASSERT_TRUE(conv);
+    MessagePtr asked = conv->messageWithId("ask-1");
+    ASSERT_TRUE(asked);
+
+    // The guide's answers fill its share of the traveller's queue while the traveller is away.
+    std::string g;
+    {
+        Database store;
+        ASSERT_TRUE(store.open(guide.storePath()));
+        auto st = store.prepare("SELECT value FROM settings WHERE key = 'serviceToken'");
+        ASSERT_TRUE(st.step());
+        g = st.text(0);
+    }
+    int sent = 0;
+    while (sent < 1000 && ok(call("/im/send", g, text("fill-" + std::to_string(sent), kTraveller, "好的"))))
+        ++sent;
+    ASSERT_GT(sent, 0);
+    ASSERT_LT(sent, 1000) << "the share never filled";
+
+    guide.sendReadAck(asked);
+    exchange();
+    // What the traveller takes meanwhile holds no receipt: the relay had no room for it.
+    auto takeAll = [&] {
+        std::vector<Value> events;
+        long long since = 0;
+        for (int i = 0; i < 20; ++i) {
+            const Value answer = Value::parse(call("/im/poll", t, Value::object({{"since", since}, {"wait", 0}}).toJson()).body)
+                                     .value_or(Value());
+            if (answer["events"].count() == 0) break;
+            for (const auto& e : answer["events"].items()) {
+                since = std::max<long long>(since, e["seq"].intValue());
+                events.push_back(e);
+            }
+        }
+        // Taken: asked once more past the last one.
+        call("/im/poll", t, Value::object({{"since", since}, {"wait", 0}}).toJson());
+        return events;
+    };
+    auto readOf = [](const std::vector<Value>& events, const std::string& id) {
+        return std::count_if(events.begin(), events.end(), [&](const Value& e) {
+            return e["type"].stringValue() == "read" && e["id"].stringValue() == id;
+        });
+    };
+    const auto first = takeAll();
+    EXPECT_EQ(first.size(), size_t(sent));
+    EXPECT_EQ(readOf(first, "ask-1"), 0);
+
+    // The guide's program starts again: the receipt kept goes, and reaches the traveller once.
+    guide.resetForTests();
+    ChatClient again{guideDevice.path()};
+    again.setServiceUrl(url, 0, 1);
+    ASSERT_TRUE(again.isLoggedIn());
+    exchange();
+    EXPECT_EQ(readOf(takeAll(), "ask-1"), 1) << "the receipt was lost";
+    {
+        Database store;
+        ASSERT_TRUE(store.open(again.storePath()));
+        auto st = store.prepare("SELECT COUNT(*) FROM receipts");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), 0) << "answered: kept no longer";
+    }
+    again.resetForTests();
+}
+
 TEST_F(ChatRelay, TheSendAtStartSendsOnlyTheChatsOwnToTheConversationsPartner) {
     ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
     guide.setIsAutoLoginEnabled(true);

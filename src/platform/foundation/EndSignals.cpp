@@ -54,9 +54,9 @@ bool install(std::function<void()> onEnd) {
     // Reads and waits under way in other threads go on after the handler.
     action.sa_flags = SA_RESTART;
     bool ok = true;
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal the program was started ignoring (a background job of a
-        // script ignores Ctrl+C) stays ignored.
+        // script ignores Ctrl+C, nohup the terminal's hang-up) stays ignored.
         struct sigaction old{};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;

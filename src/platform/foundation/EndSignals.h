@@ -1,6 +1,6 @@
 #pragma once
-// SIGINT (Ctrl+C) and SIGTERM (kill) as a request that the program end as it
-// does when its window closes. The handler only notes the request and writes
+// SIGINT (Ctrl+C), SIGTERM (kill) and SIGHUP (the terminal that started it
+// closed) as a request that the program end as it does when its window closes. The handler only notes the request and writes
 // a byte to a pipe, all a handler may do safely; a thread of its own turns
 // that into one call on the main run loop, where the program ends its run and
 // the application is told it terminates. A second signal while that end is

@@ -1107,10 +1107,12 @@ void ChatClient::queueReceipt(const std::string& messageId) {
         },
         [this, alive, messageId, owner](const ChatOutbox::Answer& last) {
             if (alive.expired() || owner != account_) return;
-            // Answered: kept no longer. A receipt that met no session, or whose
-            // tries ran out, waits in the store for the next start.
+            // Taken, or refused as naming no message of this reader's: kept no
+            // longer. One that met no session, found no room in its sender's
+            // queue (the relay asks for it again later), or whose tries ran
+            // out, waits in the store for the next start.
             if (last.outcome == ChatOutbox::Outcome::Taken ||
-                (last.outcome == ChatOutbox::Outcome::Refused && last.code != chaterror::NotLoggedIn))
+                (last.outcome == ChatOutbox::Outcome::Refused && last.code == chaterror::NotFound))
                 dropReceipt(messageId);
         });
 }

@@ -10,7 +10,7 @@
 //   it goes first. A message or receipt carries its own id, so the service
 //   takes a repeat once: a message it had is answered "taken".
 // - The service's answer ends the item: ok or "taken" is delivered, a
-//   refusal fails a message and drops a receipt.
+//   refusal fails a message; what a refused receipt keeps is the client's.
 // - After kTries tries with no answer the item ends failed ("the tries ran
 //   out") and the next one goes.
 // - Anything else the service answers (a poll) means it is back: an item
