@@ -1067,13 +1067,13 @@ void ChatClient::resumeUnsent() {
 void ChatClient::sendReadAck(const MessagePtr& message) {
     if (!message) return;
     message->isReadAcked = true;
+    const bool told = usesService() && loggedIn_ && message->from != account_;
+    // Kept until the service answers it, and before the message is marked
+    // read: a stall or an end of the program between the two loses none.
+    if (told) keepReceipt(message->messageId);
     saveMessage(message);
     readAcks_.push_back(message->messageId);
-    if (usesService() && loggedIn_ && message->from != account_) {
-        // Kept until the service answers it: a stall or an end of the program loses none.
-        keepReceipt(message->messageId);
-        queueReceipt(message->messageId);
-    }
+    if (told) queueReceipt(message->messageId);
 }
 
 void ChatClient::keepReceipt(const std::string& messageId) {
