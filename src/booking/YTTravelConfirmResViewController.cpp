@@ -26,7 +26,7 @@ std::vector<BookingConfirmScreen::PriceRow> YTTravelConfirmResViewController::pr
     std::vector<PriceRow> rows;
     const int days = rules::pricedDays(dateAry);
     for (const auto& s : serviceAry.items()) {
-        PriceRow row{s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days)};
+        PriceRow row{s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days), {}};
         if (rules::isPickUp(s)) row.shown = rules::sentPriceEntry(s["PRICE"], renshu_index);
         rows.push_back(std::move(row));
     }

@@ -41,7 +41,7 @@ std::vector<YTTravelDateViewController::Cell> YTTravelDateViewController::monthC
 void YTTravelDateViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
     auto root = view();
-    root->addSubview(addNav("出行时间", kLeftBack, hasSaveButton() ? kRightText : kNone));
+    root->addSubview(addNav("出行时间", kLeftBack, hasSaveButton() ? int64_t(kRightText) : int64_t(kNone)));
     if (hasSaveButton() && nav_rightBtn) {
         nav_rightBtn->setTitle("保存");
         nav_rightBtn->setImage(nullptr);

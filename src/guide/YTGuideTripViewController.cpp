@@ -51,11 +51,11 @@ std::vector<YTGuideTripViewController::DayCell> YTGuideTripViewController::month
     for (int n = 1; n <= 42; ++n) {
         DayCell c;
         if (n <= lead) {
-            c = {prevYear, prevMonth, prevDays + n - lead, -1};
+            c.year = prevYear, c.month = prevMonth, c.day = prevDays + n - lead, c.relation = -1;
         } else if (n - lead <= days) {
-            c = {m.year, m.month, n - lead, 0};
+            c.year = m.year, c.month = m.month, c.day = n - lead, c.relation = 0;
         } else {
-            c = {nextYear, nextMonth, n - lead - days, 1};
+            c.year = nextYear, c.month = nextMonth, c.day = n - lead - days, c.relation = 1;
         }
         c.past = c.year < t.year || (c.year == t.year && c.month < t.month) ||
                  (c.year == t.year && c.month == t.month && c.day < t.day);

@@ -596,7 +596,9 @@ void YTDetailedViewController::startAnimation() {
     std::weak_ptr<ViewController> weak = weak_from_this();
     auto icon = shuaxinImgView;
     const double angle = imageviewAngle * M_PI / 180;
-    View::animate(0.05, 0, AnimationOptions{AnimationCurve::Linear},
+    AnimationOptions linear;
+    linear.curve = AnimationCurve::Linear;
+    View::animate(0.05, 0, linear,
                   [icon, angle] { icon->setTransform(AffineTransform::rotation(angle)); },
                   [weak](bool) {
                       auto me = std::static_pointer_cast<YTDetailedViewController>(weak.lock());
