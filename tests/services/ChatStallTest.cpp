@@ -221,9 +221,8 @@ TEST_F(ChatStall, AMessageShownFailedThatThePartnerHasShowsDelivered) {
                                                               {"to", kGuide},
                                                               {"bodies", Value::array({Value::object(
                                                                              {{"kind", 1}, {"text", m->firstBody()->text}})})}})}});
-        ASSERT_TRUE(Value::parse(testsupport::relayCall(url, "/im/send", token, wire.toJson()).body)
-                        .value_or(Value())["ok"]
-                        .boolValue());
+        const std::string body = testsupport::relayCall(url, "/im/send", token, wire.toJson()).body;
+        ASSERT_TRUE(Value::parse(body).value_or(Value())["ok"].boolValue()) << body;
     }
     ASSERT_TRUE(settle([&] { return heldBy(guide, kTraveller).size() == 2; }));
     auto theirs = guide.existingConversation(kTraveller)->messageWithId(first->messageId);
