@@ -310,7 +310,7 @@ TEST_P(ProgramEnd, TellsTheMessagingClientAndSavesTheAnswerCache) {
     const auto keys = cachedKeys(data);
     for (const auto& k : kFirstScreenKeys) EXPECT_TRUE(keys.count(k)) << k;
     for (const char* fault : {"AddressSanitizer", "runtime error", "double free"})
-        EXPECT_EQ(err.find(fault), std::string::npos) << err.substr(0, 4000);
+        EXPECT_EQ(err.find(fault), std::string::npos) << err.substr(err.find(fault) == std::string::npos ? 0 : err.find(fault) - std::min<size_t>(err.find(fault), 20000), 26000);
 }
 
 const EndCase kEnds[] = {

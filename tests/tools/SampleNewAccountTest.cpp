@@ -127,7 +127,8 @@ TEST_F(SampleNewAccount, ANewAccountHoldsOnlyWhatItsOwnerGave) {
         EXPECT_EQ(services.members().size(), 14u);
         // What the world keeps of it beside the record: no favourites, no
         // coupons, and the points every account starts with.
-        for (const auto& a : world()["accounts"].items()) {
+        const Value kept = world();
+        for (const auto& a : kept["accounts"].items()) {
             if (a["user"]["uid"] != uid) continue;
             EXPECT_EQ(a["favouriteLines"], Value::array());
             EXPECT_EQ(a["coupons"], Value::array());
