@@ -244,13 +244,20 @@ ViewPtr TouchRouter::touchDown(Point p) {
     return hit;
 }
 
-ViewPtr TouchRouter::tap(Point p, int taps) {
-    if (!window_.shownAlerts().empty()) return nullptr;
-    auto keep = window_.weak_from_this().lock();
+// What the driver's finger lands on once the screens have settled; the
+// menu learns of the touch as a finger's would tell it.
+ViewPtr TouchRouter::settledHit(Point p) {
     waitForScreens();
     window_.layoutIfNeeded();
     auto hit = window_.hitTest(p);
     MenuController::sharedMenuController().touchBegan(hit.get());
+    return hit;
+}
+
+ViewPtr TouchRouter::tap(Point p, int taps) {
+    if (!window_.shownAlerts().empty()) return nullptr;
+    auto keep = window_.weak_from_this().lock();
+    auto hit = settledHit(p);
     if (!hit) return nullptr;
     Point local = hit->convertPointFrom(p, &window_);
     if (auto sv = stopMovingScrollView(hit, p, window_)) return sv;
@@ -270,10 +277,7 @@ ViewPtr TouchRouter::tap(Point p, int taps) {
 ViewPtr TouchRouter::longPress(Point p) {
     if (!window_.shownAlerts().empty()) return nullptr;
     auto keep = window_.weak_from_this().lock();
-    waitForScreens();
-    window_.layoutIfNeeded();
-    auto hit = window_.hitTest(p);
-    MenuController::sharedMenuController().touchBegan(hit.get());
+    auto hit = settledHit(p);
     if (!hit) return nullptr;
     if (auto sv = stopMovingScrollView(hit, p, window_)) return sv;
     Point local = hit->convertPointFrom(p, &window_);

@@ -84,6 +84,7 @@ public:
     static constexpr double kTouchDelay = 0.15;   // a still finger in a scroll view is no drag after this
 
 private:
+    ViewPtr settledHit(Point p);
     struct Touch {
         bool active = false;
         bool alert = false;        // began over an alert: presses its button at the end
