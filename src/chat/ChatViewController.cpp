@@ -28,12 +28,6 @@
 
 using namespace plat;
 
-namespace {
-
-constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-
-}  // namespace
-
 ChatViewController::ChatViewController(const std::string& chatter, int type)
     : conversationType(type), chatter_(chatter) {
     conversation_ = ChatClient::shared().conversationForChatter(chatter, type != 0);
@@ -85,17 +79,17 @@ void ChatViewController::viewDidLoad() {
         // Without a city there is no banner to ask for.
         if (!city.empty()) LoadDataUser(partner["uid"].stringValue(), city);
     }
-    observe(kDidBecomeActive, [this](const Notification&) { applicationDidBecomeActive(); });
+    observe(kApplicationDidBecomeActiveNotification, [this](const Notification&) { applicationDidBecomeActive(); });
+    observe(kApplicationDidEnterBackgroundNotification, [this](const Notification&) { applicationDidEnterBackground(); });
     view()->setBackgroundColor(Color::rgb(248, 248, 248));
 
     IMCDDeviceManager::sharedInstance().setDelegate(sharedAs<IMCDDeviceManagerDelegate>(this));
     ChatClient::shared().removeDelegate(this);
     ChatClient::shared().addDelegate(sharedAs<ChatClientDelegate>(this));
-    // Posted by group, call and background code that is not part of this application.
+    // Posted by group and call code that is not part of this application.
     observe("RemoveAllMessages", [this](const Notification& n) { removeAllMessages(&n); });
     observe("ExitGroup", [this](const Notification&) { exitGroup(); });
     observe("insertCallMessage", [this](const Notification& n) { insertCallMessage(n); });
-    observe("applicationDidEnterBackground", [this](const Notification&) { applicationDidEnterBackground(); });
     messageQueue = std::make_shared<DispatchQueue>("messageQueue");
     isScrollToBottom = true;
 
@@ -257,7 +251,8 @@ void ChatViewController::insertCallMessage(const Notification& notification) {
 
 void ChatViewController::applicationDidEnterBackground() {
     if (chatToolBar) chatToolBar->cancelTouchRecord();
-    if (conversation_) conversation_->markAllMessagesAsRead();
+    // What the chat showed as it went was seen; what came while it was covered was not.
+    if (conversation_ && !isInvisible) conversation_->markAllMessagesAsRead();
 }
 
 void ChatViewController::handleCallNotification(const Notification& notification) {

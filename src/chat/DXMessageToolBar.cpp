@@ -387,6 +387,8 @@ void DXMessageToolBar::setupSubviews() {
     recordButton->addTarget(this, &DXMessageToolBar::recordButtonTouchDown, TouchDown);
     recordButton->addTarget(this, &DXMessageToolBar::recordButtonTouchUpInside, TouchUpInside);
     recordButton->addTarget(this, &DXMessageToolBar::recordButtonTouchUpOutside, TouchUpOutside);
+    // A press the window takes away (hidden or minimised) is no release: it cancels.
+    recordButton->addTarget(this, &DXMessageToolBar::cancelTouchRecord, TouchCancel);
     recordButton->addTarget(this, &DXMessageToolBar::recordDragOutside, TouchDragExit);
     recordButton->addTarget(this, &DXMessageToolBar::recordDragInside, TouchDragEnter);
 
@@ -417,12 +419,7 @@ bool DXMessageToolBar::endEditing(bool force) {
     return r;
 }
 
-void DXMessageToolBar::cancelTouchRecord() {
-    if (auto rv = std::dynamic_pointer_cast<DXRecordView>(recordView)) {
-        rv->recordButtonTouchUpInside();
-        rv->removeFromSuperview();
-    }
-}
+void DXMessageToolBar::cancelTouchRecord() { recordButtonTouchUpOutside(); }
 
 void DXMessageToolBar::buttonAction(const std::shared_ptr<Button>& button) {
     if (!button) return;

@@ -171,6 +171,8 @@ public:
     void setFrame(plat::Rect r) override;
     void willMoveToSuperview(const plat::ViewPtr& newSuperview) override;
     bool endEditing(bool force);
+    // Ends the press on the record button as a cancel: nothing is sent, the
+    // microphone is let go and the indicator goes.
     void cancelTouchRecord();
 
     std::weak_ptr<DXMessageToolBarDelegate> delegate;

@@ -316,7 +316,13 @@ void IMCDDeviceManager::asyncStopRecordingWithCompletion(
     });
 }
 
-void IMCDDeviceManager::cancelCurrentRecording() { IMAudioRecorderUtil::sharedInstance().cancelCurrentRecording(); }
+void IMCDDeviceManager::cancelCurrentRecording() {
+    auto& util = IMAudioRecorderUtil::sharedInstance();
+    const bool recording = util.isRecording();
+    util.cancelCurrentRecording();
+    // A cancelled voice lets the microphone go, as a sent one does.
+    if (recording) setupAudioSessionCategory(0, false);
+}
 
 void IMCDDeviceManager::asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion) {
     auto& player = IMAudioPlayerUtil::sharedInstance();

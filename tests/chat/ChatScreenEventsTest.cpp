@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/VideoExport.h"
+#include "platform/ui/Application.h"
 
 using namespace plat;
 using chattest::ChatFixture;
@@ -133,7 +134,10 @@ TEST_F(ChatEvents, TheClearingNotificationActsOnlyInTheGroupItNames) {
     EXPECT_EQ(stored(), 2u) << "the one-to-one chat below keeps its messages";
 }
 
-TEST_F(ChatEvents, TheBackgroundNotificationEndsATouchRecordingAndMarksAllRead) {
+// The chat hears the application go under the name the platform posts: a
+// recording under way ends as a cancel even where the window's touch did not
+// reach the button, and what came while the chat was covered stays unread.
+TEST_F(ChatEvents, GoingToTheBackgroundEndsATouchRecordingAndLeavesWhatWasNotSeenUnread) {
     openWithTwoMessages();
     ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
     advance(0.3);
@@ -142,16 +146,26 @@ TEST_F(ChatEvents, TheBackgroundNotificationEndsATouchRecordingAndMarksAllRead) 
     auto indicator = std::dynamic_pointer_cast<DXRecordView>(screen->chatToolBar->recordView);
     ASSERT_TRUE(indicator && indicator->superview());
     ASSERT_TRUE(indicator->isTimerRunning());
+    ASSERT_TRUE(IMCDDeviceManager::sharedInstance().isRecording());
     // Hidden behind a call screen, a message arrives unread.
     post("callOutWithChatter", Value::object({{"chatter", kGuide}, {"type", 0}}));
     partnerSays("在吗");
     EXPECT_EQ(chat().conversationForChatter(kGuide)->unreadMessagesCount(), 1);
 
-    post("applicationDidEnterBackground");
+    ASSERT_TRUE(command(Value::object({{"cmd", "background"}}))["ok"].boolValue());
+    settle();
     EXPECT_FALSE(indicator->superview()) << "the indicator goes";
     EXPECT_FALSE(indicator->isTimerRunning());
-    EXPECT_EQ(chat().conversationForChatter(kGuide)->unreadMessagesCount(), 0);
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording()) << "the recording ends";
+    EXPECT_EQ(chat().conversationForChatter(kGuide)->unreadMessagesCount(), 1) << "never shown, so not read";
     shot("chat-after-background");
+    ASSERT_TRUE(command(Value::object({{"cmd", "foreground"}}))["ok"].boolValue());
+    settle();
+    screen->chatToolBar->recordButton->touchesEnded({10, 10});
+    settle();
+    EXPECT_TRUE(chat().sentMessages().empty()) << "the release after the return sends nothing";
+    post("callControllerClose");
+    EXPECT_EQ(chat().conversationForChatter(kGuide)->unreadMessagesCount(), 0) << "read once the chat shows again";
 }
 
 TEST_F(ChatEvents, CallsHideTheScreenUntilTheCallScreenCloses) {
@@ -208,7 +222,8 @@ TEST_F(ChatEvents, ExitGroupLeavesTheScreenAndAGoneScreenHearsNothing) {
     screen.reset();
     advance(0.5);
     ASSERT_TRUE(gone.expired());
-    for (const char* name : {"RemoveAllMessages", "ExitGroup", "insertCallMessage", "applicationDidEnterBackground",
+    for (const char* name : {"RemoveAllMessages", "ExitGroup", "insertCallMessage",
+                             kApplicationDidEnterBackgroundNotification, kApplicationDidBecomeActiveNotification,
                              "callOutWithChatter", "callControllerClose"}) {
         post(name);
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 0u) << name;

@@ -195,14 +195,14 @@ bool Application::launch(const Value& options) {
 void Application::becomeActive() {
     state_ = ApplicationState::Active;
     if (auto d = delegate_) d->didBecomeActive(*this);
-    NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+    NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
 }
 
 void Application::resignActive() {
     if (state_ != ApplicationState::Active) return;
     if (auto d = delegate_) d->willResignActive(*this);
     state_ = ApplicationState::Inactive;
-    NotificationCenter::defaultCenter().post("UIApplicationWillResignActiveNotification");
+    NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
 
 void Application::enterBackground() {
@@ -211,12 +211,12 @@ void Application::enterBackground() {
     if (auto w = Window::keyWindow()) w->cancelTouch();
     state_ = ApplicationState::Background;
     if (auto d = delegate_) d->didEnterBackground(*this);
-    NotificationCenter::defaultCenter().post("UIApplicationDidEnterBackgroundNotification");
+    NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
     if (auto d = delegate_) d->willEnterForeground(*this);
-    NotificationCenter::defaultCenter().post("UIApplicationWillEnterForegroundNotification");
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
     state_ = ApplicationState::Inactive;
     becomeActive();
 }
@@ -225,7 +225,7 @@ void Application::terminate() {
     if (!launched_ || terminated_) return;
     terminated_ = true;
     if (auto d = delegate_) d->willTerminate(*this);
-    NotificationCenter::defaultCenter().post("UIApplicationWillTerminateNotification");
+    NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
 }
 
 void Application::memoryWarning() {

@@ -20,6 +20,14 @@ class Window;
 
 enum class BackgroundFetchResult { NewData, NoData, Failed };
 
+// The names each change of the application's life is posted under; a screen
+// watches these, never a spelling of its own.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
 // Every method is optional.
 class ApplicationDelegate {
 public:
