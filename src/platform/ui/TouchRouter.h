@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/FingerTrack.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -102,7 +103,7 @@ private:
         std::vector<std::weak_ptr<ScrollView>> stopped;  // what it caught moving
         Point scrollStart;                               // the offset when the drag began
         Point dragOrigin;                                // the finger when the drag began
-        std::vector<std::pair<double, Point>> samples;   // recent (time, point)
+        FingerTrack track;                               // for the speed it lifts with
         uint64_t id = 0;
     };
     friend class Window;
