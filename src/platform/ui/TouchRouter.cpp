@@ -221,16 +221,24 @@ bool TouchRouter::screensMoving() const {
     return moving(window_.rootViewController());
 }
 
+void TouchRouter::holdWhileGoing(double seconds) {
+    if (!(seconds > 0)) return;
+    goingUntil_ = std::max(goingUntil_, RunLoop::main().now() + seconds);
+}
+
+bool TouchRouter::somethingGoing() const { return RunLoop::main().now() < goingUntil_; }
+
 void TouchRouter::waitForScreens() {
     auto& loop = RunLoop::main();
-    if (!screensMoving()) return;
+    auto held = [this] { return screensMoving() || somethingGoing(); };
+    if (!held()) return;
     if (loop.clock().isManual()) {
         // In steps, so the clock stops about where the screens do.
         const double step = 0.01, most = 2;
-        for (double waited = 0; screensMoving() && waited < most; waited += step) loop.advance(step);
+        for (double waited = 0; held() && waited < most; waited += step) loop.advance(step);
         return;
     }
-    loop.runUntil([this] { return !screensMoving(); }, 2);
+    loop.runUntil([held] { return !held(); }, 2);
 }
 
 // ---- the driver's instant touches ----
@@ -296,8 +304,9 @@ ViewPtr TouchRouter::longPress(Point p) {
 ViewPtr TouchRouter::begin(Point p) {
     if (touch_.active) end(touch_.last);
     touch_ = Touch{};
-    // A screen coming in or going takes no touch, whatever it does next.
-    if (screensMoving()) return nullptr;
+    // A screen coming in or going, or an alert or sheet going, takes no
+    // touch, whatever it does next.
+    if (screensMoving() || somethingGoing()) return nullptr;
     touch_.active = true;
     touch_.id = ++touchIds_;
     touch_.start = touch_.last = p;
