@@ -3,6 +3,7 @@
 #include "net/SignedInState.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/Window.h"
 
 using namespace plat;
 
@@ -281,6 +282,8 @@ void YTCustomizeCancellationViewController::cancelPickerView() {
     auto sheet = cover ? cover->viewWithTag(kSheet) : nullptr;
     if (!sheet) return;
     const double H = view()->H();
+    // It takes the touches while it slides away.
+    if (sheet->frame().y() < H) sheetGoes(*sheet, 0.3);
     View::animate(
         0.3, [sheet, H] { sheet->setFrame({0, H, sheet->W(), 244}); },
         [cover](bool) { cover->removeFromSuperview(); });

@@ -12,6 +12,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "screenkit/ViewHelpers.h"
 
 using namespace plat;
@@ -234,6 +235,8 @@ void YTService_IncreaseViewController::CaneladdDoneCilck(ViewPtr sender) {
     if (auto cover = root->viewWithTag(kSheetCover)) cover->removeFromSuperview();
     if (auto sheet = root->viewWithTag(kTypeSheet)) {
         const double H = root->H();
+        // It takes the touches while it slides away.
+        if (sheet->frame().y() < H) sheetGoes(*sheet, 0.3);
         View::animate(
             0.3,
             [sheet, H] {

@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "rules/OrderServices.h"
 
 using namespace plat;
@@ -630,6 +631,7 @@ void YTOrderDetails15ViewController::request_A_RefundView() {
 void YTOrderDetails15ViewController::tuiKuanCilck(ViewPtr sender) {
     if (auto layer = view()->viewWithTag(kRefundViewTag)) {
         layer->setTag(0);  // a second tap finds no view to close
+        sheetGoes(*layer, 0.3);
         View::animate(0.3, [layer] { layer->setAlpha(0); });
         RunLoop::main().after(0.3, [layer] { layer->removeFromSuperview(); });
     }

@@ -60,6 +60,10 @@ void fadeIn(const ViewPtr& v) {
 
 void fadeOut(const ViewPtr& v) {
     if (!v) return;
+    // A sheet or card fading out takes the touches meanwhile, so a quick
+    // second click meant for it presses nothing behind it; a toast is
+    // nothing the person answered and holds none back.
+    if (v->accessibilityIdentifier != kFrameId && v->alpha() > 0.01) sheetGoes(*v, kFadeSeconds);
     AnimationOptions o;
     o.name = "ShowArrow";
     o.curve = AnimationCurve::EaseIn;

@@ -31,6 +31,7 @@ void clearShowing(plat::View& root);
 // Fades in after a delay of kFadeSeconds ("HideArrow", ease-out).
 void fadeIn(const plat::ViewPtr& v);
 // Fades out ("ShowArrow", ease-in), then takes the view off kFadeSeconds later.
+// A sheet or card (anything but a toast) takes its window's touches meanwhile.
 void fadeOut(const plat::ViewPtr& v);
 
 // The toast texts showing now under root, oldest first: from the moment a

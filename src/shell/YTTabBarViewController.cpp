@@ -286,6 +286,8 @@ void YTTabBarViewController::closeFilter() {
     if (!choiecFilterView) return;
     auto panel = choiecFilterView;
     const double W = view()->bounds().width();
+    // An open panel sliding away takes the touches meanwhile.
+    if (panel->frame().x() < W) sheetGoes(*panel, 0.3);
     View::animate(
         0.3,
         [panel, W] {

@@ -314,6 +314,43 @@ TEST_F(OrderRating, ASwipeBackLetGoShortLeavesTheTextBeingWrittenWhereItWas) {
     EXPECT_EQ(rating->commTxtView->text(), "很好的热情向导");
 }
 
+// A swipe back that went quickly, then rested still before it was let go
+// short of half the width, is no flick: the form stays with its text. A
+// quick swipe let go while moving still goes back.
+TEST_F(OrderRating, ASwipeBackThatRestedBeforeItWasLetGoShortStaysAndAFlickStillGoes) {
+    struct Case {
+        const char* name;
+        double rest;  // seconds held still before the lift
+        bool goes;
+    };
+    for (const Case c : {Case{"rested 1 s", 1.0, false}, Case{"rested 2 s", 2.0, false}, Case{"flicked", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        open();
+        tapOn(rating->commTxtView);
+        write("很好的向导");
+        settle();
+        // 100 points in a tenth of a second, a third of the width.
+        window->touchBegin({2, 300});
+        for (double x = 12; x <= 102; x += 10) {
+            advance(0.01);
+            window->touchMove({x, 302});
+        }
+        ASSERT_EQ(rating->view()->frame().x(), 100) << "the form follows the finger";
+        advance(c.rest);
+        window->touchEnd({102, 302});
+        settle();
+        if (c.goes) {
+            EXPECT_TRUE(nav->topViewController() != rating) << "the form stays";
+            continue;
+        }
+        ASSERT_TRUE(nav->topViewController() == rating) << "went back to " << nav->topViewController()->className();
+        EXPECT_EQ(rating->view()->frame().x(), 0);
+        EXPECT_EQ(rating->commTxtView->text(), "很好的向导");
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
 // ---- photos ----
 
 TEST_F(OrderRating, TheSheetOffersCameraAndAlbumAndTheCameraOnlyWhereThereIsOne) {

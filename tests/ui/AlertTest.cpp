@@ -1,5 +1,7 @@
 #include "platform/ui/Alert.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Renderer.h"
 #include "ui/UiFixture.h"
 
 using namespace plat;
@@ -57,6 +59,44 @@ TEST_F(Alerts, AnAlertOnScreenBlocksTouchesBelowIt) {
     EXPECT_EQ(taps, 0);
     EXPECT_TRUE(alert->pressButtonAtIndex(0));  // no delegate: just goes away
     EXPECT_EQ(window->tap({50, 50}), b);
+    EXPECT_EQ(taps, 1);
+}
+
+// As on a phone, a pressed alert fades out, drawn fainter frame by frame,
+// and takes the touches meanwhile: a click that begins before it has gone
+// presses nothing behind it; once gone, the screen takes the next.
+TEST_F(Alerts, APressedAlertFadesOutAndTakesTheTouchesMeanwhile) {
+    screen->view()->setBackgroundColor(Color::white());
+    auto b = std::make_shared<Button>(Rect{0, 0, 100, 100});
+    int taps = 0;
+    b->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    screen->view()->addSubview(b);
+    auto grey = [&] {
+        auto img = renderWindow(*window, 1);
+        return img ? int(img->pixel(50, 50)[0]) : -1;
+    };
+    auto click = [&] {
+        window->touchBegin({50, 50});
+        window->touchEnd({50, 50});
+    };
+    ASSERT_EQ(grey(), 255);
+    auto alert = std::make_shared<AlertView>("", "网络错误", nullptr, "OK");
+    alert->show();
+    const int dimmed = grey();
+    ASSERT_LT(dimmed, 200);
+    ASSERT_TRUE(alert->pressButtonAtIndex(0));
+    EXPECT_EQ(grey(), dimmed) << "it begins to go where it was";
+    EXPECT_TRUE(animationsInFlight()) << "the window draws while it fades";
+    advance(0.12);
+    const int half = grey();
+    EXPECT_GT(half, dimmed);
+    EXPECT_LT(half, 255);
+    click();
+    EXPECT_EQ(taps, 0) << "a click while it goes presses nothing";
+    advance(0.14);
+    EXPECT_EQ(grey(), 255);
+    EXPECT_FALSE(animationsInFlight());
+    click();
     EXPECT_EQ(taps, 1);
 }
 

@@ -223,6 +223,43 @@ TEST_F(TouchInput, AHorizontalDragTurnsOnePageOfAPager) {
     EXPECT_EQ(pager->currentPage(), 1);
 }
 
+// A quick drag held still a while before it lifts is no flick: the list
+// stays where the finger left it and a pager springs back short of half a
+// page; the same drag lifted while moving carries on or turns the page.
+TEST_F(TouchInput, ADragHeldStillBeforeItLiftsIsNoFlick) {
+    auto pager = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+    pager->pagingEnabled = true;
+    pager->setContentSize({320 * 3, 200});
+    // 100 points in a twentieth of a second, then held still (or not).
+    auto drag = [&](Point from, Point by, double rest) {
+        window->touchBegin(from);
+        for (int i = 1; i <= 5; ++i) {
+            advance(0.01);
+            window->touchMove({from.x + by.x * i / 5, from.y + by.y * i / 5});
+        }
+        advance(rest);
+        window->touchEnd({from.x + by.x, from.y + by.y});
+    };
+    for (double rest : {1.5, 0.0}) {
+        SCOPED_TRACE(rest > 0 ? "held still" : "lifted moving");
+        pager->removeFromSuperview();
+        list->table->setContentOffset({0, 0});
+        drag({160, 450}, {0, -100}, rest);
+        EXPECT_EQ(list->table->isDecelerating(), rest == 0);
+        advance(2);
+        if (rest > 0)
+            EXPECT_NEAR(list->table->contentOffset().y, 100, 0.5);
+        else
+            EXPECT_GT(list->table->contentOffset().y, 150);
+
+        list->view()->addSubview(pager);
+        pager->setContentOffset({0, 0});
+        drag({250, 200}, {-100, 0}, rest);
+        advance(2);
+        EXPECT_EQ(pager->currentPage(), rest > 0 ? 0 : 1);
+    }
+}
+
 TEST_F(TouchInput, AHeldPressIsALongPressAndAShortOneATap) {
     auto target = std::make_shared<View>(Rect{20, 100, 100, 100});
     list->view()->addSubview(target);

@@ -38,6 +38,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -235,7 +236,11 @@ void YTDemandViewController::CanDeterPickerCilck(const ViewPtr& sender) {
             }
         }
     }
-    if (bgPickerView) bgPickerView->removeFromSuperview();
+    if (bgPickerView) {
+        // A quick second click meant for the sheet presses nothing under it.
+        sheetGoes(*bgPickerView);
+        bgPickerView->removeFromSuperview();
+    }
     bgPickerView.reset();
 }
 

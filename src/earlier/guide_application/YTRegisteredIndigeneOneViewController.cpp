@@ -189,7 +189,11 @@ void YTRegisteredIndigeneOneViewController::CanDeterPickerCilck(ViewPtr sender) 
             birthLab->setText(birthStr);
         }
     }
-    if (bgPickerView) bgPickerView->removeFromSuperview();
+    if (bgPickerView) {
+        // A quick second click meant for the sheet presses nothing under it.
+        sheetGoes(*bgPickerView);
+        bgPickerView->removeFromSuperview();
+    }
     bgPickerView.reset();
     datePicker.reset();
 }

@@ -114,6 +114,9 @@ bool ServiceSheet::press(size_t index) {
     answered_ = true;
     auto answer = choices_[index].answer;
     auto keep = shared_from_this();
+    // As the application's page goes, a quick second click meant for it
+    // presses nothing of the screen coming back under it.
+    if (isShowing() && isViewLoaded()) sheetGoes(*view());
     // The person is back in the program before its answer arrives.
     if (isShowing())
         dismissViewControllerAnimated(false, [keep, answer] {

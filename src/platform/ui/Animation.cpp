@@ -164,7 +164,18 @@ public:
     }
 };
 
-bool animationsInFlight() { return AnimationRegistry::shared().inFlight(); }
+namespace {
+double& drawingUntil() {
+    static double t = -1e300;
+    return t;
+}
+}  // namespace
+
+void keepDrawingUntil(double t) { drawingUntil() = std::max(drawingUntil(), t); }
+
+bool animationsInFlight() {
+    return RunLoop::main().now() < drawingUntil() || AnimationRegistry::shared().inFlight();
+}
 
 size_t runLoopTurnForFrames() { return RunLoop::main().runOnce() + (animationsInFlight() ? 1 : 0); }
 
@@ -175,6 +186,7 @@ double secondsUntilFrameWork(double frameInterval) {
 }
 
 void resetAnimations() {
+    drawingUntil() = -1e300;
     auto& reg = AnimationRegistry::shared();
     for (auto& [id, g] : reg.groups)
         if (g->timer) g->timer->invalidate();

@@ -7,6 +7,9 @@
 namespace plat {
 
 bool animationsInFlight();
+// Something the renderer draws by the clock rather than by a view's
+// animation (an alert fading out) is shown until t: frames go on until then.
+void keepDrawingUntil(double t);
 
 // One turn of the main run loop as the window takes it: how many callbacks
 // ran, plus one while an animation is shown (its next frame differs though

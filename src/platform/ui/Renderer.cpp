@@ -1146,6 +1146,13 @@ int heldAlertButton(const Window& window, const AlertBase& alert, Size size) {
     return at >= 0 && at == alertButtonAt(alert, size, touch->first) ? at : -1;
 }
 
+// How much of an alert going since `since` still shows: it fades out evenly
+// over the window's going time.
+double goingAlpha(double since) {
+    const double f = (RunLoop::main().now() - since) / Window::kGoingSeconds;
+    return std::clamp(1 - f, 0.0, 1.0);
+}
+
 // The window's tree over black, then the alerts and sheets on top.
 void drawWindow(cairo_t* cr, Window& window, Size size) {
     if (!window.isHidden() && shownAlpha(window) >= 0.01) {
@@ -1153,6 +1160,13 @@ void drawWindow(cairo_t* cr, Window& window, Size size) {
         cairo_save(cr);
         p.drawLayer(window);
         cairo_restore(cr);
+    }
+    // One going fades out under those still shown.
+    for (const auto& [alert, since] : window.goingAlerts()) {
+        cairo_push_group(cr);
+        drawAlert(cr, *alert, size, -1);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, goingAlpha(since));
     }
     for (const auto& alert : window.shownAlerts())
         if (alert) drawAlert(cr, *alert, size, heldAlertButton(window, *alert, size));
@@ -1286,6 +1300,10 @@ uint64_t contentKey(const View& v) {
 // The alerts and sheets as drawAlert draws them.
 uint64_t alertsKey(const Window& window) {
     Hash h;
+    const auto going = window.goingAlerts();
+    h.add(going.size());
+    for (const auto& [a, since] : going)
+        h.add(static_cast<const void*>(a.get())), h.add(int(std::lround(goingAlpha(since) * 255)));
     h.add(window.shownAlerts().size());
     for (const auto& a : window.shownAlerts()) {
         h.add(static_cast<const void*>(a.get()));
@@ -1496,7 +1514,8 @@ std::vector<Box> joinDamage(std::vector<Box> boxes, const Box& canvas, size_t mo
 std::vector<int> screenshotBands(Window& window, double scale, int w, int h) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int wanted = int(std::min(6u, std::max(1u, cores)));
-    if (wanted < 2 || h < 64 || window.isHidden() || shownAlpha(window) < 0.01 || !window.shownAlerts().empty())
+    if (wanted < 2 || h < 64 || window.isHidden() || shownAlpha(window) < 0.01 || !window.shownAlerts().empty() ||
+        !window.goingAlerts().empty())
         return {0, h};
     std::vector<DrawRecord> records;
     std::vector<Box> uncuttable;

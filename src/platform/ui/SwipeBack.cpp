@@ -63,7 +63,7 @@ std::shared_ptr<SwipeBack> SwipeBack::begin(Window& window, uint64_t touchId, co
     s->nav_ = nav;
     s->top_ = top;
     s->start_ = start;
-    s->samples_.push_back({startTime, start});
+    s->track_.start(startTime, start);
     current() = s;
     top->startPanBack(*nav);
     // As the screen starts to go, the one below is put in place and told it
@@ -85,8 +85,7 @@ std::shared_ptr<SwipeBack> SwipeBack::of(const Window& window, uint64_t touchId)
 }
 
 void SwipeBack::move(Point p, double now) {
-    samples_.push_back({now, p});
-    while (samples_.size() > 2 && now - samples_.front().first > 0.1) samples_.erase(samples_.begin());
+    track_.add(now, p);
     follow(p.x - start_.x);
 }
 
@@ -113,20 +112,14 @@ void SwipeBack::follow(double translation) {
     tv->setFrame(f);
 }
 
-double SwipeBack::speed() const {
-    if (samples_.size() < 2) return 0;
-    const auto& [t0, p0] = samples_.front();
-    const auto& [t1, p1] = samples_.back();
-    return t1 - t0 > 1e-3 ? (p1.x - p0.x) / (t1 - t0) : 0;
-}
-
 ViewPtr SwipeBack::end(Point p, double now) {
     auto keep = current();
     if (keep.get() == this) current().reset();
-    if (!(p == samples_.back().second)) move(p, now);
+    if (!(p == track_.last())) move(p, now);
     auto nav = nav_.lock();
     if (!nav) return nullptr;
-    const double moved = p.x - start_.x, v = speed();
+    // The speed of the last moment only: a finger that rested has none.
+    const double moved = p.x - start_.x, v = track_.speedAt(now, p).x;
     const double width = nav->isViewLoaded() ? nav->view()->bounds().width() : 0;
     // Past half the width it goes unless flung back; short of it only a flick takes it.
     finish((v >= kFlickSpeed && moved >= kFlickDistance) || (moved > width / 2 && v > -kFlickSpeed));

@@ -4,16 +4,17 @@
 // to the right, over the screen below it. The stack asks the screen first
 // (enablePanBack) and tells it the swipe started; let go past half the width,
 // or flicked to the right, the screen is popped and told the swipe finished;
-// let go short, it goes back in place and is told the swipe was reset.
+// let go short, it goes back in place and is told the swipe was reset. The
+// flick is the finger's speed as it lifts (FingerTrack): one that rested
+// before it let go has none.
 // The screens get their appearance calls as on a phone: as the swipe begins
 // the top one will disappear and the one below will appear; let go short,
 // the one below disappears again and the top one appears again.
 // No swipe begins while a sheet, picker or alert is in front of the screen.
 
 #include <memory>
-#include <utility>
-#include <vector>
 
+#include "platform/ui/FingerTrack.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -49,7 +50,6 @@ public:
 
 private:
     SwipeBack() = default;
-    double speed() const;
     void follow(double translation);
     void finish(bool complete);
 
@@ -61,7 +61,7 @@ private:
     bool belowShown_ = false;
     bool told_ = false;  // the two screens were told of the swipe
     Point start_;
-    std::vector<std::pair<double, Point>> samples_;  // recent (time, point)
+    FingerTrack track_;
 };
 
 }  // namespace plat

@@ -221,16 +221,24 @@ bool TouchRouter::screensMoving() const {
     return moving(window_.rootViewController());
 }
 
+void TouchRouter::holdWhileGoing(double seconds) {
+    if (!(seconds > 0)) return;
+    goingUntil_ = std::max(goingUntil_, RunLoop::main().now() + seconds);
+}
+
+bool TouchRouter::somethingGoing() const { return RunLoop::main().now() < goingUntil_; }
+
 void TouchRouter::waitForScreens() {
     auto& loop = RunLoop::main();
-    if (!screensMoving()) return;
+    auto held = [this] { return screensMoving() || somethingGoing(); };
+    if (!held()) return;
     if (loop.clock().isManual()) {
         // In steps, so the clock stops about where the screens do.
         const double step = 0.01, most = 2;
-        for (double waited = 0; screensMoving() && waited < most; waited += step) loop.advance(step);
+        for (double waited = 0; held() && waited < most; waited += step) loop.advance(step);
         return;
     }
-    loop.runUntil([this] { return !screensMoving(); }, 2);
+    loop.runUntil([held] { return !held(); }, 2);
 }
 
 // ---- the driver's instant touches ----
@@ -296,13 +304,14 @@ ViewPtr TouchRouter::longPress(Point p) {
 ViewPtr TouchRouter::begin(Point p) {
     if (touch_.active) end(touch_.last);
     touch_ = Touch{};
-    // A screen coming in or going takes no touch, whatever it does next.
-    if (screensMoving()) return nullptr;
+    // A screen coming in or going, or an alert or sheet going, takes no
+    // touch, whatever it does next.
+    if (screensMoving() || somethingGoing()) return nullptr;
     touch_.active = true;
     touch_.id = ++touchIds_;
     touch_.start = touch_.last = p;
     touch_.startTime = RunLoop::main().now();
-    touch_.samples.push_back({touch_.startTime, p});
+    touch_.track.start(touch_.startTime, p);
     TapCount::pressed(window_, touch_.startTime);
     if (!window_.shownAlerts().empty()) {
         touch_.alert = true;
@@ -389,9 +398,7 @@ void TouchRouter::move(Point p) {
     auto keep = window_.weak_from_this().lock();
     double now = RunLoop::main().now();
     touch_.last = p;
-    touch_.samples.push_back({now, p});
-    while (touch_.samples.size() > 2 && now - touch_.samples.front().first > 0.1)
-        touch_.samples.erase(touch_.samples.begin());
+    touch_.track.add(now, p);
     if (touch_.alert) return;
     if (auto swipe = SwipeBack::of(window_, touch_.id)) {
         swipe->move(p, now);
@@ -489,15 +496,12 @@ ViewPtr TouchRouter::end(Point p) {
     }
     if (auto swipe = SwipeBack::of(window_, t.id)) return swipe->end(p, RunLoop::main().now());
     if (auto sv = t.scroll.lock()) {
+        // The finger's speed as it lifts: content held still before it
+        // lifted is no flick, however fast it was dragged before.
+        const Point speed = t.track.speedAt(RunLoop::main().now(), p);
         Point v;
-        if (t.samples.size() >= 2) {
-            auto& [t0, p0] = t.samples.front();
-            auto& [t1, p1] = t.samples.back();
-            if (t1 - t0 > 1e-3) {
-                if (scrollsAlong(*sv, true)) v.x = -(p1.x - p0.x) / (t1 - t0);
-                if (scrollsAlong(*sv, false)) v.y = -(p1.y - p0.y) / (t1 - t0);
-            }
-        }
+        if (scrollsAlong(*sv, true)) v.x = -speed.x;
+        if (scrollsAlong(*sv, false)) v.y = -speed.y;
         sv->endDragging(v);
         return sv;
     }

@@ -4,10 +4,12 @@
 // of a scroll view, a long press, a swipe).
 //
 // - Nothing, while a screen is coming in or going (an animated push, pop,
-//   presentation or dismissal under way): a touch that begins then is
+//   presentation or dismissal under way), or while an alert, action sheet or
+//   a screen's own sheet goes (holdWhileGoing): a touch that begins then is
 //   ignored whole, moves and lift included, so a quick second click never
-//   presses what the new screen has under it. The driver's touches wait for
-//   the screens to settle first, as a person waits (waitForScreens).
+//   presses what the new screen, or the screen behind the sheet, has under
+//   it. The driver's touches wait for the screens to settle first, as a
+//   person waits (waitForScreens).
 // - A catch: on content still moving after a flick, every moving scroll view
 //   under the finger (a web page's own scroller too, below the web view that
 //   takes the touch) stops where it is, and the touch is nothing more.
@@ -38,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/FingerTrack.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -74,6 +77,10 @@ public:
 
     // A screen in the window is coming in or going: no touch begins.
     bool screensMoving() const;
+    // Something the person answered (an alert, a sheet) goes for `seconds`
+    // from now, and takes the touches meanwhile: no touch begins.
+    void holdWhileGoing(double seconds);
+    bool somethingGoing() const;
     // Lets the run loop's clock run until no screen moves, as a person waits
     // to see the screen before touching it (bounded, for a screen that keeps
     // moving).
@@ -102,7 +109,7 @@ private:
         std::vector<std::weak_ptr<ScrollView>> stopped;  // what it caught moving
         Point scrollStart;                               // the offset when the drag began
         Point dragOrigin;                                // the finger when the drag began
-        std::vector<std::pair<double, Point>> samples;   // recent (time, point)
+        FingerTrack track;                               // for the speed it lifts with
         uint64_t id = 0;
     };
     friend class Window;
@@ -114,6 +121,7 @@ private:
     Window& window_;
     Touch touch_;
     uint64_t touchIds_ = 0;
+    double goingUntil_ = -1e300;  // the clock's time until which something goes
     std::weak_ptr<ScrollView> lastDragged_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/ViewController.h"
@@ -113,7 +115,31 @@ void Window::removeAlert(const AlertBase* a) {
     auto it = std::find_if(alerts_.begin(), alerts_.end(), [a](const auto& p) { return p.get() == a; });
     if (it == alerts_.end()) return;
     (*it)->shown_ = false;
+    auto& loop = RunLoop::main();
+    // It fades out; a quick second click meant for it lands on nothing.
+    going_.push_back({*it, loop.now()});
     alerts_.erase(it);
+    holdTouchesWhileGoing(kGoingSeconds);
+    keepDrawingUntil(loop.now() + kGoingSeconds);
+    // Gone once faded: the frame after it shows the screen alone.
+    std::weak_ptr<View> weak = weak_from_this();
+    loop.after(kGoingSeconds, [weak] {
+        if (auto w = std::static_pointer_cast<Window>(weak.lock())) w->going_ = w->goingAlerts();
+    });
+}
+
+std::vector<std::pair<std::shared_ptr<AlertBase>, double>> Window::goingAlerts() const {
+    const double now = RunLoop::main().now();
+    std::vector<std::pair<std::shared_ptr<AlertBase>, double>> out;
+    for (const auto& g : going_)
+        if (now - g.second < kGoingSeconds && !g.first->isShown()) out.push_back(g);
+    return out;
+}
+
+void Window::holdTouchesWhileGoing(double seconds) { touches_->holdWhileGoing(seconds); }
+
+void sheetGoes(const View& sheet, double seconds) {
+    if (auto w = sheet.window()) w->holdTouchesWhileGoing(seconds);
 }
 
 // ---- touches: the phone's rules are the router's ----

@@ -57,7 +57,19 @@ public:
     const std::vector<std::shared_ptr<AlertBase>>& shownAlerts() const { return alerts_; }
     std::shared_ptr<AlertBase> topAlert() const { return alerts_.empty() ? nullptr : alerts_.back(); }
     void showAlert(const std::shared_ptr<AlertBase>& a);
+    // Takes it off; as on a phone it fades out over kGoingSeconds and takes
+    // the touches meanwhile (holdTouchesWhileGoing).
     void removeAlert(const AlertBase* a);
+    // The alerts and sheets fading out, oldest first, each with the clock's
+    // time it began to go.
+    std::vector<std::pair<std::shared_ptr<AlertBase>, double>> goingAlerts() const;
+
+    // Something the person answered goes (an alert or sheet fading out, a
+    // screen's own sheet sliding or fading away): it takes the touches
+    // meanwhile, so no touch begins for `seconds`, and the driver's touches
+    // wait for it as for a screen that moves.
+    void holdTouchesWhileGoing(double seconds = kGoingSeconds);
+    static constexpr double kGoingSeconds = 0.25;
 
     // Driver entry points, in window coordinates. Each waits for the screens
     // to settle (waitForScreens), lays out, hit tests and delivers the touch;
@@ -112,7 +124,13 @@ private:
     ViewControllerPtr root_;
     WeakViewPtr firstResponder_;
     std::vector<std::shared_ptr<AlertBase>> alerts_;
+    std::vector<std::pair<std::shared_ptr<AlertBase>, double>> going_;
     bool visible_ = false;
 };
+
+// A screen's own sheet (a view it put up over itself: a date sheet, a
+// panel, a card) goes, over `seconds`: the window it is in takes no touch
+// meanwhile. Called as it begins to go, while it is still in the window.
+void sheetGoes(const View& sheet, double seconds = Window::kGoingSeconds);
 
 }  // namespace plat
