@@ -15,6 +15,9 @@
 #include "platform/ui/WindowModule.h"
 #include "platform/ui/WindowPresent.h"
 
+// Last: on X11 it brings in Xlib and its macros.
+#include <SDL_syswm.h>
+
 namespace {
 
 void setError(char* error, size_t size, const std::string& text) {
@@ -200,12 +203,24 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     bool pressed = false;          // the left button is down: a finger on the glass
     // SDL still counts the left button down from before the window hid (its
     // release went elsewhere), so it drops the next press: that press is
-    // made out from the pointer's real state instead.
+    // made out from the display's own event, or failing that from the
+    // pointer's real state at the first move or the release.
     bool stale = false;
     auto staleNow = [] {
         return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) &&
                !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK);
     };
+    // The display's events come through only while a press may be dropped.
+    auto setStale = [&stale](bool on) {
+        if (on == stale) return;
+        stale = on;
+        SDL_EventState(SDL_SYSWMEVENT, on ? SDL_ENABLE : SDL_DISABLE);
+    };
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    const Window xwindow = SDL_GetWindowWMInfo(sdl.win, &wm) && wm.subsystem == SDL_SYSWM_X11 ? wm.info.x11.window : 0;
+#endif
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
         // Sleep until input, a wake from another thread, the next timer or
@@ -222,7 +237,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_MOUSEBUTTONDOWN:
                     pointerX = e.button.x;
                     pointerY = e.button.y;
-                    if (e.button.button == SDL_BUTTON_LEFT) stale = false;
+                    if (e.button.button == SDL_BUTTON_LEFT) setStale(false);
                     if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
                         pressed = true;
                         host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
@@ -235,11 +250,11 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                     if (!pressed && (e.motion.state & SDL_BUTTON_LMASK)) {
                         // A drag whose press SDL dropped begins here.
                         if (stale && (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK)) {
-                            stale = false;
+                            setStale(false);
                             pressed = true;
                             host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
-                        } else {
-                            stale = stale || staleNow();
+                        } else if (!stale) {
+                            setStale(staleNow());
                         }
                     }
                     if (pressed) {
@@ -252,7 +267,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                     pointerY = e.button.y;
                     if (e.button.button == SDL_BUTTON_LEFT && !pressed && stale) {
                         // A click whose press SDL dropped.
-                        stale = false;
+                        setStale(false);
                         host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
                         pressed = true;
                     }
@@ -321,12 +336,31 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             if (away && !(SDL_GetWindowFlags(sdl.win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
                                 host->setForeground(ctx, 1), away = false;
-                                stale = staleNow();
+                                setStale(staleNow());
                             }
                             break;
                         default: break;
                     }
                     break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+                case SDL_SYSWMEVENT: {
+                    // The press SDL is about to drop, seen as it happens: an
+                    // ordinary press, held as long as the button is. Its
+                    // release SDL does pass on.
+                    if (!stale || !xwindow || e.syswm.msg->subsystem != SDL_SYSWM_X11) break;
+                    const XEvent& x = e.syswm.msg->msg.x11.event;
+                    if (x.type != ButtonPress || x.xbutton.window != xwindow || x.xbutton.button != Button1) break;
+                    setStale(false);
+                    if (!pressed && !away) {
+                        pointerX = x.xbutton.x;
+                        pointerY = x.xbutton.y;
+                        pressed = true;
+                        host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
+                        dirty = true;
+                    }
+                    break;
+                }
+#endif
                 default:
                     break;
             }
