@@ -98,8 +98,6 @@ std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLim
 // clusters: "👨‍👩‍👧‍👦" is one, "😀" one), each by its length in bytes; none
 // when they cannot be counted.
 std::optional<std::vector<size_t>> readerCharacterBytes(std::string_view text);
-// Their number.
-std::optional<size_t> readerLength(std::string_view text);
 // Why a text longer than its limit counted so is refused, with the same
 // message as refuseOverLong; while they cannot be counted (no ICU), a text is held to the
 // limit in UTF-16 units, never let through uncounted. Each of its characters

@@ -55,12 +55,6 @@ std::optional<std::vector<size_t>> readerCharacterBytes(std::string_view text) {
     return out;
 }
 
-std::optional<size_t> readerLength(std::string_view text) {
-    const auto characters = readerCharacterBytes(text);
-    if (!characters) return std::nullopt;
-    return characters->size();
-}
-
 std::optional<std::string> overLongAsRead(std::string_view text, const TextLimit& limit) {
     if (holdsControlCharacter(text)) return std::string(limit.name) + "不能含有控制字符";
     const std::string tooLong = std::string(limit.name) + "过长";
