@@ -121,6 +121,11 @@ const std::vector<ListBound> kListBounds = {
     {"/fs/upload", "", K::Files, kUploadedAtOnce, "一次最多只能上传7张图片"},
 };
 
+// A points-mall review: its form's 500 characters.
+const std::vector<TextAsReadBound> kTextAsReadBounds = {
+    {"/integral/insertEvaluation", "evaluation_msg", 500, "评价内容"},
+};
+
 }  // namespace
 
 const std::array<OwnerBound, size_t(Owned::Count)> kOwnerBounds = {{
@@ -187,6 +192,16 @@ std::optional<std::string> pastListBound(std::string_view path, const plat::Valu
         }
         if (past) return b.msg;
     }
+    return std::nullopt;
+}
+
+const std::vector<TextAsReadBound>& textAsReadBounds() { return kTextAsReadBounds; }
+
+std::optional<std::string> pastTextAsReadBound(std::string_view path, const plat::Value& args) {
+    path = withoutTrailingSlash(path);
+    for (const auto& b : kTextAsReadBounds)
+        if (path == b.path)
+            if (auto past = overLongAsRead(args[b.field].stringValue(), {b.field, b.most, b.name})) return past;
     return std::nullopt;
 }
 

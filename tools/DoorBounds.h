@@ -63,6 +63,19 @@ const std::vector<ListBound>& listBounds();
 std::optional<std::string> pastListBound(std::string_view path, const plat::Value& args,
                                          const std::map<std::string, std::string>& form, size_t files);
 
+// A text a path keeps counted by its characters as a reader counts them
+// (overLongAsRead, SampleModule.h), as many as its screen lets it hold:
+// counted here, before any path's own code runs and without the world's lock.
+struct TextAsReadBound {
+    const char* path;
+    const char* field;
+    size_t most;
+    const char* name;  // the field's name in the refusal ("评价内容过长")
+};
+const std::vector<TextAsReadBound>& textAsReadBounds();
+// The message of the first such text of the call past its bound; nothing when all fit.
+std::optional<std::string> pastTextAsReadBound(std::string_view path, const plat::Value& args);
+
 // What one owner keeps of each kind it adds to, as many as its screens
 // offer: a list one owner grows has a most, so an addition rewrites no more
 // than that however long the guide has been adding.

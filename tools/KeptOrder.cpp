@@ -160,15 +160,17 @@ std::optional<bool> keptLapsedOf(const WorldOrder& o) { return flagOf(o, o.lapse
 
 std::optional<bool> keptRefundAppliedOf(const WorldOrder& o) {
     const Value applied = o.record.member("is_confirm_payment");
-    // A flag lost beside what the refund wrote is no "no refund": a refund made afresh would write over it.
-    if (applied.isNull()) {
-        if (!o.refundDay.empty() || !o.refundQuote.isNull()) return std::nullopt;
-        return false;
-    }
-    if (!applied.isString()) return std::nullopt;
-    if (applied.stringValue() == "0") return false;
-    if (applied.stringValue() == "2") return true;
-    return std::nullopt;
+    if (!applied.isNull() && !applied.isString()) return std::nullopt;
+    const std::string flag = applied.stringValue();
+    if (flag == "2") return true;
+    if (!applied.isNull() && flag != "0") return std::nullopt;
+    // "No refund" beside what only a refund applied for writes (its day, its
+    // quote) is a contradiction, lost or changed alike: a refund made afresh
+    // would write over the kept one. The sample's orders made refunded keep
+    // the quote they were refunded by, and no day.
+    const bool madeRefunded = keptStateOf(o) == "4";
+    if (!o.refundDay.empty() || (!o.refundQuote.isNull() && !madeRefunded)) return std::nullopt;
+    return false;
 }
 
 std::optional<std::string> keptRefundDayOf(const WorldOrder& o) {

@@ -75,10 +75,11 @@ std::optional<int64_t> keptDayCountOf(const WorldOrder& o);
 std::optional<bool> keptSampleOf(const WorldOrder& o);
 std::optional<bool> keptLapsedOf(const WorldOrder& o);
 // Whether its traveller applied for its refund ("is_confirm_payment"), as the
-// paths write it: "2" yes, "0" no (none kept: no, unless the order keeps a
-// refund's day or quote, which only a refund applied for writes); none for
-// anything else (the number 2, "1", "yes"), which is neither: the order's
-// state cannot be read.
+// paths write it: "2" yes, "0" or none kept no, unless the order keeps a
+// refund's day or quote, which only a refund applied for writes (and the
+// sample, the quote of an order it made refunded, state "4"); none for that
+// and for anything else (the number 2, "1", "yes"), which is neither: the
+// order's state cannot be read.
 std::optional<bool> keptRefundAppliedOf(const WorldOrder& o);
 // The world's day its refund was applied for ("refundDay", "yyyyMMdd"): ""
 // for none; none when the one kept is no day.

@@ -94,17 +94,18 @@ inline constexpr size_t kLineNotice = 50;
 std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initializer_list<TextLimit> limits);
 // The same for one text, under the field's name.
 std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLimit& limit);
-// The length of a text as a reader counts it: its characters as seen
-// (extended grapheme clusters: "👨‍👩‍👧‍👦" is one, "😀" one); none when they
-// cannot be counted.
-std::optional<size_t> readerLength(std::string_view text);
-// The refusal of a text longer than its limit counted so, with the same
-// message; while they cannot be counted (no ICU), a text is held to the
-// limit in UTF-16 units, never let through uncounted. Its bytes are held to
-// kMaxBytesPerCharacterAsRead a character ("<name>过长"), and a control
-// character other than a line break is refused ("<name>不能含有控制字符"),
-// as DoorBounds.h says.
-std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit);
+// The characters of a text as a reader counts them (extended grapheme
+// clusters: "👨‍👩‍👧‍👦" is one, "😀" one), each by its length in bytes; none
+// when they cannot be counted.
+std::optional<std::vector<size_t>> readerCharacterBytes(std::string_view text);
+// Why a text longer than its limit counted so is refused, with the same
+// message as refuseOverLong; while they cannot be counted (no ICU), a text is held to the
+// limit in UTF-16 units, never let through uncounted. Each of its characters
+// is held to kMaxBytesPerCharacterAsRead bytes ("<name>过长"; so is the whole
+// past that many for each character it may hold), and a control character
+// other than a line break is refused ("<name>不能含有控制字符"), as
+// DoorBounds.h says. The refusal's message; nothing when the text fits.
+std::optional<std::string> overLongAsRead(std::string_view text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
 

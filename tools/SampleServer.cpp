@@ -654,9 +654,12 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
 
     Reply reply;
     std::vector<NoticeOutbox::Notice> notices;  // kept with the call's change, handed on once it is written
-    // A list past what its screens offer is refused here, before any handler
-    // and without the world's lock: nothing of it is kept, no one waits on it.
-    if (auto past = pastListBound(call.path, call.args, call.form, call.files.size())) {
+    // A list past what its screens offer, or a text past what its characters
+    // may be, is refused here, before any handler and without the world's
+    // lock: nothing of it is kept, no one waits on it.
+    auto past = pastListBound(call.path, call.args, call.form, call.files.size());
+    if (!past) past = pastTextAsReadBound(call.path, call.args);
+    if (past) {
         reply = fail("0001", past->c_str());
     } else if (call.path.rfind("/pic/", 0) == 0) {
         auto pic = picture(call);
@@ -1387,9 +1390,7 @@ Reply SampleServer::Impl::mallEvaluation(Call& c) {
     if (!own) return fail("0001", "订单不存在");
     const std::string key = SampleWorld::mallReviewKey(uid, orderId);
     if (world->mallReviews.get(key)) return fail("0001", "该订单已评价");
-    // Its characters as a reader counts them: an emoji is one, whatever its UTF-16 length.
-    if (auto refused = refuseOverLongAsRead(c.arg("evaluation_msg"), {"evaluation_msg", 500, "评价内容"}))
-        return Reply{refused->status, refused->contentType, refused->body};
+    // Its text was counted at the door (DoorBounds.h): an emoji is one character, whatever its UTF-16 length.
     std::vector<std::string> pictures;
     std::set<std::string> sentNames;
     if (const std::string imgs = c.arg("evaluation_img_url"); !imgs.empty())

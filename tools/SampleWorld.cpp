@@ -406,6 +406,11 @@ Value SampleWorld::sampleRating(const std::string& buyerUid, Value rating) {
     return rating;
 }
 
+Value SampleWorld::personsRating(Value rating) {
+    rating.set("public", true);
+    return rating;
+}
+
 bool SampleWorld::ratingPublic(const Value& rating) {
     const Value& mark = rating["public"];
     return rating.isObject() && (mark.isNull() || (mark.isBool() && mark.boolValue()));
@@ -1492,44 +1497,64 @@ void SampleWorld::repairLoaded() {
     recordGivenRatings();
 }
 
-namespace {
-
-// The sample's own words on the orders it rates (modules/OrdersSample.cpp,
-// modules/EarlierWorldSample.cpp): a person rates in words of their own.
-bool sampleWords(const std::string& text) {
-    auto starts = [&](std::string_view head) { return text.rfind(head, 0) == 0; };
-    auto ends = [&](std::string_view tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    return text == "导游很热情，接机准时，行程安排得很周到。" ||
-           (starts("向导") && ends("很热情，行程安排得很合理，带我们吃到了地道的本地菜。")) ||
-           (starts("线路安排紧凑又不累，") && ends("值得推荐。"));
+bool SampleWorld::givenBySample(const WorldOrder& o, const Value& r) {
+    if (!r.isObject() || !r["com_createDate"].isString()) return false;
+    const std::string words = r["com_content"].stringValue(), stars = r["com_level"].stringValue();
+    const std::string pictures = r["com_imgs"].stringValue(), date = r["com_createDate"].stringValue();
+    // The current lists' rated trip (modules/OrdersSample.cpp): its two
+    // pictures are the sample's own of that order, which no person can attach.
+    if (!pictures.empty()) {
+        const auto shown = plat::componentsSeparatedBy(pictures, ",");
+        const std::string own = "/pic/comment/order" + o.record["id"].stringValue();
+        return shown.size() == 2 && plat::hasSuffix(shown[0], own + "_1.jpg") &&
+               plat::hasSuffix(shown[1], own + "_2.jpg") && words == "导游很热情，接机准时，行程安排得很周到。" &&
+               stars == "4.5";
+    }
+    // The first screens' rated trips (modules/EarlierWorldSample.cpp), dated by the sample.
+    const Value content = Value::parse(o.record["content"].stringValue()).value_or(Value());
+    if (content["gameInfo"].count()) {
+        // A line: thirty days after its booking.
+        const auto made = keptMadeAtMsOf(o);
+        return made && date == std::to_string(*made + 30 * 86400000LL) && stars == "5" &&
+               words == "线路安排紧凑又不累，" + content["gameInfo"][size_t(0)]["name"].stringValue() + "值得推荐。";
+    }
+    // A guide's service: the day after its last day.
+    const auto days = keptHeldDaysOf(o);
+    const auto travellers = keptTravellersOf(o);
+    if (!days || days->empty() || !travellers) return false;
+    const auto last = plat::parseDate(days->back().key(), "yyyyMMdd");
+    return last && date == std::to_string(int64_t(plat::addDays(*last, 1)) * 1000) &&
+           stars == (*travellers > 1 ? "5" : "4.5") &&
+           words == "向导" + o.record["realName"].stringValue() + "很热情，行程安排得很合理，带我们吃到了地道的本地菜。";
 }
 
-}  // namespace
-
 void SampleWorld::recordGivenRatings() {
+    if (givenRatingsRecorded_) return;
+    givenRatingsRecorded_ = true;
     std::vector<std::string> rated;
     for (const auto& [id, o] : orders)
         if (o.sample && o.buyer != kTravellerUid && o.comments.isArray() && o.comments.count()) rated.push_back(id);
-    size_t given = 0;
+    size_t given = 0, written = 0;
     for (const auto& id : rated) {
-        Value comments = orders.get(id)->comments.copy();
+        const WorldOrder& o = *orders.get(id);
+        Value comments = o.comments.copy();
         bool changed = false;
         for (size_t i = 0; i < comments.count(); ++i) {
             Value& r = comments.at(i);
-            if (!r.isObject() || r.has("public") || !sampleWords(r["com_content"].stringValue())) continue;
-            r.set("public", false);
+            if (!r.isObject() || r.has("public")) continue;
+            const bool sample = givenBySample(o, r);
+            r.set("public", !sample);
+            ++(sample ? given : written);
             changed = true;
-            ++given;
         }
         if (changed) orders.edit(id)->comments = std::move(comments);
     }
-    if (given)
+    if (given || written)
         std::fprintf(stderr,
                      "sample server: %zu ratings the sample gave accounts' sample orders in an earlier run are "
-                     "recorded as given: none is shown among a guide's reviews\n",
-                     given);
+                     "recorded as given (none is shown among a guide's reviews), and %zu ratings people wrote on "
+                     "them as public\n",
+                     given, written);
 }
 
 namespace {
@@ -1597,11 +1622,15 @@ std::string restoreHost(std::string_view text, const std::string& host) {
     return out;
 }
 
-// The store's own notes ("meta"): a world was made in it, and the address
-// its records were kept for.
+constexpr std::string_view kGivenRatingsNote = "givenRatings";
+
+// The store's own notes ("meta"): a world was made in it, the address
+// its records were kept for, and the ratings an earlier version kept
+// unmarked were recorded (SampleWorld::recordGivenRatings).
 struct StoreNotes {
     bool read = false;  // false: the store could not be read
     bool made = false;
+    bool givenRatings = false;
     std::string host;
 };
 StoreNotes notesOf(plat::Database& db) {
@@ -1610,6 +1639,7 @@ StoreNotes notesOf(plat::Database& db) {
     while (st.step()) {
         const std::string_view key = st.textView(0);
         if (key == "made") out.made = true;
+        if (key == kGivenRatingsNote) out.givenRatings = true;
         if (key == "host") out.host = Value::parse(st.textView(1)).value_or(Value()).stringValue();
     }
     out.read = st.valid() && !st.failed();
@@ -1902,6 +1932,10 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
         return fail(db_->lastError());
     if (whole && !host_.empty() && !db_->run(kPut, {std::string("meta"), std::string("host"), Value(host_).toJson()}))
         return fail(db_->lastError());
+    // The world written whole has had its ratings recorded (at this run's start).
+    if (whole && givenRatingsRecorded_ &&
+        !db_->run(kPut, {std::string("meta"), std::string(kGivenRatingsNote), std::string("true")}))
+        return fail(db_->lastError());
     if (!db_->commit()) return fail(db_->lastError());
     return true;
 }
@@ -2056,6 +2090,7 @@ void SampleWorld::load() {
     if (db_) {
         const StoreNotes notes = notesOf(*db_);
         made = notes.read && notes.made;
+        givenRatingsRecorded_ = made && notes.givenRatings;
         bool ok = notes.read;
         if (made) {
             KeptRecords kept(host_.empty() ? notes.host : host_, &found, &keptOrders, &keptLedger);

@@ -527,6 +527,15 @@ public:
     // Written by a person (or the sample's own): one kept with "public" as
     // anything but true is none.
     static bool ratingPublic(const plat::Value& rating);
+    // A rating as a person writes it ("/comment/add"): public, recorded so as it is written.
+    static plat::Value personsRating(plat::Value rating);
+    // Whether a rating kept unmarked on a sample order is one the sample gave
+    // it when it made the order: member for member what the sample wrote
+    // for that very order, its words and stars, and what a person's rating
+    // never holds: the sample's own pictures of the order, or the date the
+    // sample gave it (the day after the trip, or thirty days after the
+    // booking), to the millisecond.
+    static bool givenBySample(const WorldOrder& order, const plat::Value& rating);
     // An order's public ratings.
     static size_t publicRatingCount(const WorldOrder& o);
     // The ratings an account gave on its orders, newest first.
@@ -740,9 +749,13 @@ private:
     // Accounts approved before guides were kept, and picture names kept before
     // they were answered as addresses, brought up to date after a load.
     void repairLoaded();
-    // Ratings the sample gave accounts' sample orders in an earlier version,
-    // which recorded none of them given (sampleRating), recorded so.
+    // The ratings on accounts' sample orders kept unmarked by an earlier
+    // version (which marked neither the ones the sample gave nor a person's):
+    // each the sample gave (givenBySample) recorded given, every other one
+    // public, as a person's is written now. Done once for a store, which
+    // then keeps a note of it (givenRatingsRecorded_).
     void recordGivenRatings();
+    bool givenRatingsRecorded_ = false;
     std::string folder_, host_;
     int dayShift_ = 0;
     std::unique_ptr<plat::Database> db_;  // open while the store can be written

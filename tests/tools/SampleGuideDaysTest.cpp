@@ -707,7 +707,8 @@ TEST(SampleGuideDaysKept, AWorldKeptWithoutTheLedgerHasItBuiltFromItsLiveOrders)
             o.guideUid = "1002";
             o.record = Value::object({{"id", id}, {"status", status}, {"is_confirm_payment", refund}});
             o.dates = Value::array({d});
-            o.refundDay = "20000101";
+            // Only a refund applied for keeps its day.
+            if (std::string(refund) == "2") o.refundDay = "20000101";
             world.orders[id] = o;
         };
         add("880001", "1", "0", day(30));

@@ -206,10 +206,12 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"hand-offs that are no list", setMember("payments", Value("paid")), "", false, {"payments"},
          sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
         {"a paid order's hand-offs that are no list", setMember("payments", Value("paid")), "", true, {"payments"}},
-        {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true, {"refund day"}},
+        // Beside no refund applied for, a kept refund day or quote is a contradiction too.
+        {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true,
+         {"refund applied", "refund day"}},
         {"a paid order's refund quote that is no amount",
          setMember("refundQuote", Value::object({{"cny_money", "abc"}, {"moeny", "abc"}, {"type", "0"}})), "", true,
-         {"refund quote"}},
+         {"refund applied", "refund quote"}},
         // Whether its refund was applied for, only as the paths write it ("0", "2").
         {"a refund flag that is the number 2", setRecord("is_confirm_payment", Value(int64_t(2))), "", false,
          {"refund applied"}, sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
@@ -231,7 +233,7 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
          "", true, {"refund applied"}},
         {"a paid order's refund quote of nothing",
          setMember("refundQuote", Value::object({{"cny_money", "0.00"}, {"moeny", "0.00"}, {"type", "0"}})), "", true,
-         {"refund quote"}},
+         {"refund applied", "refund quote"}},
     };
     const int firstAhead = 40;
     std::vector<std::string> ids, handoffs;
@@ -496,6 +498,112 @@ TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSet
     const std::string page = fetch("/seline/detail?orderid=" + line, mine).body;
     EXPECT_EQ(page.find("待支付"), std::string::npos) << page;
     EXPECT_NE(page.find(sample::WorldOrder::kStateUnread), std::string::npos) << page;
+}
+
+// A refund applied for keeps its flag ("2"), its day and its quote. A flag
+// that says no refund beside a kept day or quote, changed by hand, lost or
+// left out, is no "no refund": the order's state cannot be read on every
+// path. It is quoted to no one, a second refund is refused and the kept day
+// stays, the world's day past it settles nothing, the lists of both sides and
+// generations file it under no tab, and its guide's day stays held. A refund
+// kept as written beside them settles; the sample's own refunded orders
+// (made refunded, with their quote) are read as before.
+TEST_F(SampleKeptOrder, ARefundFlagThatDisagreesWithItsKeptRefundIsReadNowhere) {
+    const std::string traveller = signInToBook();
+    struct Flag {
+        const char* what;
+        std::function<void(Value&)> change;
+    };
+    const Value noQuote;
+    const std::vector<Flag> flags = {
+        {"changed to no refund", setRecord("is_confirm_payment", "0")},
+        {"changed to no refund, its quote gone", both(setRecord("is_confirm_payment", "0"), setMember("refundQuote", noQuote))},
+        {"changed to no refund, its day gone", both(setRecord("is_confirm_payment", "0"), setMember("refundDay", ""))},
+        {"null", setRecord("is_confirm_payment", Value())},
+        {"left out", leaveOutOfRecord("is_confirm_payment")},
+    };
+    const int firstAhead = 70;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < flags.size() + 2; ++i) {
+        ids.push_back(paidOrder(traveller, firstAhead + int(i)));
+        const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", ids.back()}}), traveller);
+        ASSERT_EQ(refund["errCode"], "0000") << refund.toJson();
+    }
+    const std::string sound = ids[flags.size()];  // kept as written
+    const std::string misquoted = ids.back();        // its flag and day as written, its quote no quote
+    // The traveller's lists read once: the sample's refunded orders made.
+    fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=2", traveller);
+    server->stop();
+    server.reset();
+    std::vector<std::string> planted;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        damage(ids[i], flags[i].change);
+        planted.push_back(keptText(ids[i]));
+    }
+    damage(misquoted, setMember("refundQuote", Value::object({{"cny_money", "0.00"}, {"moeny", "0.00"}, {"type", "0"}})));
+    const Value before = world()["orders"];
+
+    // Two days on: each refund applied for is past its day.
+    sample::SampleServer::Settings twoDaysOn;
+    twoDaysOn.dayShift = 2;
+    testing::internal::CaptureStderr();
+    start(twoDaysOn);
+    const std::string mine = signInToBook();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    registerAccount("13755500051");
+    const std::string other = (logIn("13755500051"), lastCookie);
+    const auto told = testsupport::unreadOrdersSaid(said);
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const std::string& id = ids[i];
+        SCOPED_TRACE(std::string(flags[i].what) + " (order " + id + ")");
+        ASSERT_TRUE(told.named.count(id)) << said;
+        EXPECT_EQ(told.named.at(id), "refund applied");
+        // The quote, for its traveller and its guide.
+        for (const std::string& session : {mine, guide}) {
+            const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), session);
+            EXPECT_EQ(quote["errCode"], "0001") << quote.toJson();
+            EXPECT_EQ(quote["msg"], sample::WorldOrder::kStateUnread);
+        }
+        // A second refund: refused, the kept day where it was.
+        const Value again = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
+        EXPECT_EQ(again["errCode"], "0001") << again.toJson();
+        EXPECT_EQ(again["msg"], sample::WorldOrder::kStateUnread);
+        // Its detail: in no state, its flag none the screens take for a refund.
+        const Value ls = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"]["ls"];
+        EXPECT_EQ(ls["status"], "") << ls.toJson();
+        EXPECT_EQ(ls["is_confirm_payment"], "--");
+        // The lists of both sides and both generations.
+        EXPECT_EQ(currentRow(mine, false, id), "");
+        EXPECT_EQ(currentRow(guide, true, id), "");
+        EXPECT_TRUE(earlierRows(mine, guide, id).empty());
+        // Its guide's day is still its own.
+        const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                                                {"service_ids", Value::array({service})},
+                                                                {"dates", Value::array({day(firstAhead + int(i))})}}),
+                                 other);
+        EXPECT_EQ(taken["msg"], sample::SampleWorld::kDayHeldMessage) << taken.toJson();
+        // Never settled, nothing of it changed.
+        EXPECT_EQ(world()["orders"][id]["settled"], "");
+        EXPECT_EQ(keptText(id), planted[i]);
+    }
+    // The refund kept as written settled, and let its day go.
+    std::string tab;
+    EXPECT_NE(currentRow(mine, false, sound, &tab), "");
+    EXPECT_EQ(tab, "2");
+    EXPECT_EQ(world()["orders"][sound]["settled"], "4");
+    // A refund applied for whose quote cannot be read settles as applied for, and is quoted to no one.
+    EXPECT_EQ(world()["orders"][misquoted]["settled"], "4");
+    const Value misquote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", misquoted}}), mine);
+    EXPECT_EQ(misquote["errCode"], "0001") << misquote.toJson();
+    EXPECT_EQ(misquote["msg"], sample::kRefundUnread);
+    // The sample's refunded orders are read as they were made.
+    for (const auto& [id, o] : before.members())
+        if (o["sample"].boolValue() && o["record"]["status"] == "4") {
+            EXPECT_FALSE(told.named.count(id)) << id;
+            const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
+            EXPECT_EQ(quote["errCode"], "0000") << id << quote.toJson();
+        }
 }
 
 // A lapsed order (its hour to pay ran out unpaid) is not cancelled: it is

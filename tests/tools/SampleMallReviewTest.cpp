@@ -140,8 +140,9 @@ TEST_F(SampleMallReview, ItsTextIsCountedAsAReaderCountsAndAnUploadIsOnePhoto) {
 }
 
 // Its bytes are bounded too, at 64 a character: a letter under hundreds of
-// combining marks is no ordinary character, and 500 of them (300 KB) are
-// refused, as is one byte past the bound. A control character is refused,
+// combining marks is no ordinary character, and one of them is refused,
+// alone or among others, as are 500 of them (300 KB) and one byte past the
+// bound. A control character is refused,
 // a NUL among them; line breaks (a review pasted into the form keeps its
 // "\n" and "\r\n") are not, and a review with them and with the longest
 // emoji is kept whole.
@@ -168,6 +169,11 @@ TEST_F(SampleMallReview, ItsBytesAreBoundedAndControlCharactersRefusedButLineBre
     } refused[] = {
         {"500 letters each under 300 marks", times(heavy, 500), "评价内容过长"},
         {"500 characters, one byte past 32,000", times(full, 499) + over, "评价内容过长"},
+        // 64 bytes a character, each of them: one past it is refused alone or among ordinary ones.
+        {"one character of 31,999 bytes", "a" + times(mark, 15999), "评价内容过长"},
+        {"one character of 65 bytes", over, "评价内容过长"},
+        {"one character of 65 bytes among others", "很舒服" + over + "还会再来", "评价内容过长"},
+        {"one character within 500 UTF-16 units, of 999 bytes", "a" + times(mark, 499), "评价内容过长"},
         {"a NUL inside", std::string("很舒服\0还会再来", 22), "评价内容不能含有控制字符"},
         {"a NUL at the end", std::string("很舒服\0", 10), "评价内容不能含有控制字符"},
         {"a tab", "很舒服\t还会再来", "评价内容不能含有控制字符"},

@@ -22,6 +22,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 #include "support/SampleOrderCalls.h"
 #include "support/TempDir.h"
 
@@ -85,6 +86,33 @@ protected:
         for (const auto& [id, o] : kept["orders"].members())
             if (o["buyer"] == uid && o["guideUid"] == "1001" && o["record"]["status"] == status) ids.push_back(id);
         return ids;
+    }
+
+    // A rating as an earlier version kept it: with no mark.
+    static Value withoutMark(const Value& rating) {
+        Value plain = Value::object();
+        for (const auto& [k, v] : rating.members())
+            if (k != "public") plain.set(k, v);
+        return plain;
+    }
+    // The orders' ratings kept unmarked, and the store without the note that
+    // they were recorded, as an earlier version kept them (the server stopped).
+    void keepAsEarlierVersionDid(const std::vector<std::string>& rated) {
+        for (const auto& id : rated)
+            damage(id, [](Value& o) {
+                Value comments = Value::array();
+                for (const auto& c : o["comments"].items()) comments.push(withoutMark(c));
+                o.set("comments", comments);
+            });
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        ASSERT_TRUE(db.run("DELETE FROM records WHERE kind = 'meta' AND key = 'givenRatings'", {}));
+    }
+    bool givenRatingsNoted() {
+        plat::Database db;
+        EXPECT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'meta' AND key = 'givenRatings'");
+        return read.step();
     }
 
     Value services;
@@ -208,9 +236,9 @@ TEST_F(SampleNewAccount, SampleOrdersGivenToAnAccountWriteNothingPublicInItsName
     check("after a restart");
 }
 
-// A world kept by an earlier version recorded none of the ratings it gave as
-// given: at start those in the sample's own words on another account's
-// sample orders are recorded so, and a person's own stays public.
+// A world kept by an earlier version marked neither the ratings the sample
+// gave nor a person's: at start each the sample gave another account's
+// sample order is recorded given, and a person's own public, once.
 TEST_F(SampleNewAccount, RatingsGivenInAnEarlierRunAreRecordedGivenAtStart) {
     Value user;
     const std::string mine = registerAndSignIn("13766600031", "小周", &user);
@@ -233,23 +261,14 @@ TEST_F(SampleNewAccount, RatingsGivenInAnEarlierRunAreRecordedGivenAtStart) {
     for (const auto& [id, o] : before["orders"].members())
         if (o["buyer"] == uid && o["comments"].count()) rated.push_back(id);
     ASSERT_GE(rated.size(), 4u);
-    for (const auto& id : rated)
-        damage(id, [](Value& o) {
-            Value comments = Value::array();
-            for (const auto& c : o["comments"].items()) {
-                Value plain = Value::object();
-                for (const auto& [k, v] : c.members())
-                    if (k != "public") plain.set(k, v);
-                comments.push(plain);
-            }
-            o.set("comments", comments);
-        });
+    keepAsEarlierVersionDid(rated);
 
     testing::internal::CaptureStderr();
     start();
     const Public now = publicView();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(std::to_string(rated.size() - 1) + " ratings the sample gave"), std::string::npos) << said;
+    EXPECT_NE(said.find("and 1 ratings people wrote on them as public"), std::string::npos) << said;
     EXPECT_EQ(now.profileCount, 16);
     size_t mineShown = 0;
     for (const auto& c : now.all.items())
@@ -258,10 +277,122 @@ TEST_F(SampleNewAccount, RatingsGivenInAnEarlierRunAreRecordedGivenAtStart) {
     const Value kept = world()["orders"];
     for (const auto& id : rated) {
         const Value rating = kept[id]["comments"][size_t(0)];
-        const bool own = id == toRate.front();
-        EXPECT_EQ(rating.has("public"), !own) << rating.toJson();
-        if (!own) EXPECT_EQ(rating["public"], Value(false));
+        EXPECT_EQ(rating["public"], Value(id == toRate.front())) << rating.toJson();
     }
+}
+
+// A person's rating is public as it is written, whatever its words: those
+// the sample gives its rated orders included, word for word. A restart of
+// the world on the same folder keeps it among the guide's reviews; so does
+// the first start of a store an earlier version kept them unmarked in, which
+// records the ratings the sample gave by what only the sample wrote (its own
+// pictures of the order, the date it gave), and does so once.
+TEST_F(SampleNewAccount, APersonsRatingInTheSamplesWordsOutlivesRestarts) {
+    // 王小九's first line, which the sample's rated line order is of.
+    std::string lineName;
+    const sample::SampleData data = sample::makeSampleData(server->hostPort());
+    for (const auto& l : data.lines.items())
+        if (lineName.empty() && l["userID"] == "1001") lineName = l["name"].stringValue();
+    ASSERT_FALSE(lineName.empty());
+    struct Case {
+        std::string words, stars;
+    };
+    const std::vector<Case> cases = {
+        {"线路安排紧凑又不累，这次旅行真的值得推荐。", "5"},
+        {"向导小王很热情，行程安排得很合理，带我们吃到了地道的本地菜。", "4.5"},
+        // Each of the sample's own, word for word and star for star.
+        {"导游很热情，接机准时，行程安排得很周到。", "4.5"},
+        {"向导王小九很热情，行程安排得很合理，带我们吃到了地道的本地菜。", "5"},
+        {"向导王小九很热情，行程安排得很合理，带我们吃到了地道的本地菜。", "4.5"},
+        {"线路安排紧凑又不累，" + lineName + "值得推荐。", "5"},
+    };
+    std::vector<std::string> uids, names, given;
+    std::vector<std::string> written;  // the orders each person rated
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Value user;
+        names.push_back("旅客" + std::to_string(i + 1));
+        const std::string session = registerAndSignIn("137666001" + std::to_string(10 + i), names.back(), &user);
+        uids.push_back(user["uid"].stringValue());
+        openOrders(session, uids.back());
+        // What the sample gave it rated.
+        const Value kept = world();
+        for (const auto& [id, o] : kept["orders"].members())
+            if (o["buyer"] == uids.back() && o["comments"].count()) given.push_back(id);
+        // Its order of 王小九's waiting for its rating, as 我的订单 offers it.
+        const auto toRate = keptOrders(uids.back(), "2");
+        ASSERT_FALSE(toRate.empty());
+        written.push_back(toRate.front());
+        const Value rating = post("/comment/add", Value::object({{"com_type", "1"},
+                                                                 {"com_type_id", toRate.front()},
+                                                                 {"com_ow", "1001"},
+                                                                 {"com_level", cases[i].stars},
+                                                                 {"com_content", cases[i].words},
+                                                                 {"com_imgs", ""}}),
+                                  session);
+        ASSERT_EQ(rating["errCode"], "0000") << rating.toJson();
+    }
+    ASSERT_FALSE(given.empty());
+    const int64_t shown = 15 + int64_t(cases.size());
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Public now = publicView();
+        EXPECT_EQ(now.profileCount, shown);
+        EXPECT_EQ(now.rowCount, shown);
+        EXPECT_EQ(int64_t(now.all.count()), shown);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            size_t found = 0;
+            for (const auto& c : now.all.items())
+                if (c["com_creatorName"] == names[i]) {
+                    ++found;
+                    EXPECT_EQ(c["com_content"], cases[i].words);
+                    EXPECT_EQ(c["com_level"], cases[i].stars);
+                }
+            EXPECT_EQ(found, 1u) << cases[i].words;
+        }
+    };
+    check("written");
+    auto restart = [&] {
+        if (server) server->stop();
+        server.reset();
+        testing::internal::CaptureStderr();
+        start();
+        publicView();  // the kept world read
+        return testing::internal::GetCapturedStderr();
+    };
+    // Kept as written: a restart has nothing to record.
+    std::string said = restart();
+    EXPECT_EQ(said.find("ratings the sample gave"), std::string::npos) << said;
+    check("after a restart");
+    said = restart();
+    check("after a second restart");
+
+    // As an earlier version kept them: no rating marked, and no note of it.
+    server->stop();
+    server.reset();
+    std::vector<std::string> rated = given;
+    rated.insert(rated.end(), written.begin(), written.end());
+    keepAsEarlierVersionDid(rated);
+    testing::internal::CaptureStderr();
+    start();
+    check("at the first start of an earlier version's store");
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::to_string(given.size()) + " ratings the sample gave"), std::string::npos) << said;
+    EXPECT_NE(said.find("and " + std::to_string(cases.size()) + " ratings people wrote"), std::string::npos) << said;
+    const Value kept = world()["orders"];
+    for (const auto& id : given) EXPECT_EQ(kept[id]["comments"][size_t(0)]["public"], Value(false)) << id;
+    for (const auto& id : written) EXPECT_EQ(kept[id]["comments"][size_t(0)]["public"], Value(true)) << id;
+    EXPECT_TRUE(givenRatingsNoted());
+
+    // Done once: a later start walks no rating, one unmarked by hand since included.
+    said = restart();
+    EXPECT_EQ(said.find("ratings the sample gave"), std::string::npos) << said;
+    check("after the start that recorded them");
+    server->stop();
+    server.reset();
+    damage(given.front(), [](Value& o) { o.set("comments", Value::array({withoutMark(o["comments"][size_t(0)])})); });
+    said = restart();
+    EXPECT_EQ(said.find("ratings the sample gave"), std::string::npos) << said;
+    EXPECT_FALSE(world()["orders"][given.front()]["comments"][size_t(0)].has("public"));
 }
 
 // Registered on the screens against the sample world and signed in, the

@@ -622,10 +622,10 @@ private:
             }
         // Who rated is the order's traveller, shown under the account's name and avatar of the day.
         o->comments = Value::array();
-        o->comments.push(Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
-                                        {"com_level", level},
-                                        {"com_content", text},
-                                        {"com_imgs", plat::join(pictures, ",")}}));
+        o->comments.push(SampleWorld::personsRating(Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                                                   {"com_level", level},
+                                                                   {"com_content", text},
+                                                                   {"com_imgs", plat::join(pictures, ",")}})));
         o->record.set("status", "3");
         return moduleOk();
     }

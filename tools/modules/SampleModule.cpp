@@ -3,6 +3,7 @@
 #include "DoorBounds.h"
 #include "StrictNumbers.h"
 
+#include <algorithm>
 #include <set>
 
 #include "pages/PageKit.h"
@@ -30,23 +31,44 @@ std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLim
     return moduleFail("0001", msg.c_str());
 }
 
-std::optional<size_t> readerLength(std::string_view text) {
-    // ICU's extended grapheme clusters (the units a caret steps over).
+std::optional<std::vector<size_t>> readerCharacterBytes(std::string_view text) {
+    // ICU's extended grapheme clusters (the units a caret steps over), in UTF-16 units.
     static const plat::Regex cluster("\\X");
     if (!cluster.valid()) return std::nullopt;
-    return cluster.allMatches(text).size();
+    const auto clusters = cluster.allMatches(text);
+    std::vector<size_t> out;
+    out.reserve(clusters.size());
+    // One walk along the text beside them: each code point's bytes and units.
+    size_t byte = 0, unit = 0;
+    auto step = [&] {
+        const auto lead = static_cast<unsigned char>(text[byte]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        byte = std::min(text.size(), byte + n);
+        unit += n == 4 ? 2 : 1;
+    };
+    for (const auto& c : clusters) {
+        while (unit < c.location && byte < text.size()) step();
+        const size_t from = byte;
+        while (unit < c.location + c.length && byte < text.size()) step();
+        out.push_back(byte - from);
+    }
+    return out;
 }
 
-std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit) {
-    if (holdsControlCharacter(text)) return moduleFail("0001", (std::string(limit.name) + "不能含有控制字符").c_str());
-    if (text.size() > limit.most * kMaxBytesPerCharacterAsRead)
-        return moduleFail("0001", (std::string(limit.name) + "过长").c_str());
-    // No cluster is shorter than one UTF-16 unit: a text within the limit in those is within it.
-    if (plat::utf16Length(text) <= limit.most) return std::nullopt;
-    const auto length = readerLength(text);
-    if (length && *length <= limit.most) return std::nullopt;
-    const std::string msg = std::string(limit.name) + "不能超过" + std::to_string(limit.most) + "个字";
-    return moduleFail("0001", msg.c_str());
+std::optional<std::string> overLongAsRead(std::string_view text, const TextLimit& limit) {
+    if (holdsControlCharacter(text)) return std::string(limit.name) + "不能含有控制字符";
+    const std::string tooLong = std::string(limit.name) + "过长";
+    // Past what its characters may hold together: refused before they are counted.
+    if (text.size() > limit.most * kMaxBytesPerCharacterAsRead) return tooLong;
+    const auto characters = readerCharacterBytes(text);
+    // Uncounted, a text is held to the limit in UTF-16 units (no cluster is
+    // shorter than one), a code point of 4 bytes at most each.
+    const size_t length = characters ? characters->size() : plat::utf16Length(text);
+    if (length > limit.most) return std::string(limit.name) + "不能超过" + std::to_string(limit.most) + "个字";
+    if (characters)
+        for (const size_t bytes : *characters)
+            if (bytes > kMaxBytesPerCharacterAsRead) return tooLong;
+    return std::nullopt;
 }
 
 std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initializer_list<TextLimit> limits) {

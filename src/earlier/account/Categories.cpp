@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Regex.h"
+#include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
@@ -43,10 +44,8 @@ void tapAnywhereToDismissKeyboard(ViewController& screen) { screen.view()->endEd
 bool isChinese(std::string_view text) { return matchesWhole("(^[\\u4e00-\\u9fa5]+$)", text); }
 
 Color htmlColorWithAlpha(std::string_view text, double alpha) {
-    std::string s(text);
-    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
+    // Every blank and line break at either end, as any text field's are trimmed (U+3000, U+00A0, U+2028 …).
+    std::string s = trim(text);
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (s.size() < 6) return Color::clear();
     if (s.rfind("0X", 0) == 0) s.erase(0, 2);

@@ -30,7 +30,7 @@ void tapAnywhereToDismissKeyboard(plat::ViewController& screen);
 // One or more characters, each U+4E00 to U+9FA5, and nothing else.
 bool isChinese(std::string_view text);
 
-// "RRGGBB", "#RRGGBB" or "0xRRGGBB" (blanks around, any case) with that alpha;
+// "RRGGBB", "#RRGGBB" or "0xRRGGBB" (any blanks and line breaks around, any case) with that alpha;
 // clear for anything else, a channel that is not hexadecimal included.
 plat::Color htmlColorWithAlpha(std::string_view text, double alpha);
 

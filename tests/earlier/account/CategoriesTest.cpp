@@ -22,6 +22,12 @@ TEST_F(Categories, ColourTextsAndTheirClearCases) {
         {"ABCDEF", false},     {"#abcdef", false},   {"  0xabcdef \n", false}, {"0X#ABCDEF", false},
         {"#ABC", true},        {"0X#ABC", true},     {"#0XABCDEF", true},     {"", true},
         {"ABCDEG", true},      {"ABCDEF12", true},
+        // Every blank and line break at either end, as the project's trim takes them.
+        {"\u3000#ABCDEF\u3000", false}, {"\u00A0ABCDEF", false}, {"#ABCDEF\u2003", false},
+        {"\u0085#abcdef\u0085", false}, {"\u2028ABCDEF\u2029", false}, {"\u205F\t#ABCDEF\r\n\u00A0", false},
+        {"\u3000 \u00A0\u2003\u0085\u2028", true},
+        // Only at the ends: a blank inside is no colour.
+        {"#ABC\u3000DEF", true}, {"AB\u00A0CDEF", true},
     };
     for (const auto& c : cases) {
         Color got = htmlColorWithAlpha(c.text, 0.5);
