@@ -416,4 +416,47 @@ TEST_F(ChatOwnerRoad, PlantedRowsSendOnlyThePersonsOwnFilesToThePartnerAtStartAn
     guide.resetForTests();
 }
 
+// The phone's count of sends is lost while the traveller's sign-in is kept
+// (its row gone from the store). At the next start the sign-in, made for the
+// old device, is given up: the traveller is told to sign in again and the log-
+// in screen comes. Signed in, the phone is a new device, and the next message
+// to the guide, whom the old device had sent to, is delivered, not refused as late.
+TEST_F(ChatOwnerRoad, ALostCountAtStartAsksForASignInAndTheNextMessageToAnEarlierPartnerGoes) {
+    ASSERT_NO_FATAL_FAILURE(signInAsTraveller());
+    chat().setIsAutoLoginEnabled(true);
+    openChat(kSampleGuide, Value());
+    for (const char* text : {"一", "二"}) typeAndSend(text);
+    exchange();
+    ASSERT_EQ(chat().sentMessages().size(), 2u);
+    for (const auto& m : chat().sentMessages()) ASSERT_EQ(m->deliveryState, DeliveryState::Delivered);
+
+    // The program ends; the count's row is lost.
+    screen.reset();
+    nav.reset();
+    root.reset();
+    chat().resetForTests();
+    {
+        Database store;
+        ASSERT_TRUE(store.open(chat().storePath()));
+        ASSERT_TRUE(store.run("DELETE FROM settings WHERE key = 'serviceSender'"));
+    }
+    chat().setServiceUrl(relay.base(), 0, 1, kTry);
+    launch();
+    EXPECT_FALSE(chat().isLoggedIn()) << "the kept sign-in is given up";
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登录失效，请重新登录！"});
+    advance(1);
+    settle();
+    ASSERT_EQ(topScreen(), "YTNewLogonViewController");
+
+    ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen(travellerRecord(), sample::kTravellerPassword));
+    openChat(kSampleGuide, Value());
+    typeAndSend("三");
+    exchange();
+    auto last = lastModel();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->content, "三");
+    EXPECT_EQ(last->status(), 2) << "delivered, not refused as late";
+    EXPECT_EQ(inHistory(last->messageId()), 1);
+}
+
 }  // namespace
