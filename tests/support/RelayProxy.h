@@ -91,12 +91,13 @@ private:
     }
 
     std::string relay_;
-    TestServer server_;
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::set<std::string> held_;
     std::map<std::string, std::string> accounts_;  // token -> account
     int waiting_ = 0;
+    // Last: stopped (its calls ended) before what they use goes.
+    TestServer server_;
 };
 
 }  // namespace testsupport
