@@ -119,7 +119,9 @@ TEST_F(ChatRelay, EveryKindReachesTheGuideInOrderAndTheAnswerAndReadStateComeBac
     std::vector<uint8_t> px(400 * 300 * 4, 180);
     auto picture = traveller.makeImageBody(Image(400, 300, px), 0.6);
     ASSERT_TRUE(picture);
-    const std::string voicePath = dataDir->path() + "/voice.amr";
+    // Where the chat records its voices: only its own files are uploaded.
+    const std::string voicePath = AppDirs::library() + "/appdata/chatbuffer/voice.amr";
+    ASSERT_TRUE(makeDirectories(AppDirs::library() + "/appdata/chatbuffer"));
     ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(320, '\x3c')));
 
     std::vector<MessagePtr> sent;
@@ -311,7 +313,9 @@ TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
     std::vector<uint8_t> px(320 * 240 * 4, 90);
     auto picture = traveller.makeImageBody(Image(320, 240, px), 0.7);
     ASSERT_TRUE(picture);
-    const std::string voicePath = dataDir->path() + "/voice.amr";
+    // Where the chat records its voices: only its own files are uploaded.
+    const std::string voicePath = AppDirs::library() + "/appdata/chatbuffer/voice.amr";
+    ASSERT_TRUE(makeDirectories(AppDirs::library() + "/appdata/chatbuffer"));
     ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(200, '\x21')));
     auto sentPicture = traveller.sendMessage(Message::make(kGuide, *picture));
     auto sentVoice = traveller.sendMessage(Message::make(kGuide, MessageBody::makeVoice(voicePath, "audio", 2)));
@@ -372,7 +376,9 @@ TEST_F(ChatRelay, ARefusedAttachmentIsAnErrorStatusAndTheFetchKeepsNothing) {
     ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
     ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
     exchange();
-    const std::string voicePath = dataDir->path() + "/voice.amr";
+    // Where the chat records its voices: only its own files are uploaded.
+    const std::string voicePath = AppDirs::library() + "/appdata/chatbuffer/voice.amr";
+    ASSERT_TRUE(makeDirectories(AppDirs::library() + "/appdata/chatbuffer"));
     ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(200, '\x21')));
     auto sent = traveller.sendMessage(Message::make(kGuide, MessageBody::makeVoice(voicePath, "audio", 2)));
     exchange();
@@ -488,7 +494,9 @@ TEST_F(ChatRelay, WhatWasBeingSentWhenTheProgramEndedIsSentOnceOrFailedAtTheNext
     std::vector<uint8_t> px(64 * 48 * 4, 90);
     auto picture = guide.makeImageBody(Image(64, 48, px), 0.7);
     ASSERT_TRUE(picture);
-    const std::string voicePath = guideDevice.path() + "/voice.amr";
+    // Where the chat records its voices: only its own files are uploaded.
+    const std::string voicePath = guideDevice.path() + "/appdata/chatbuffer/voice.amr";
+    ASSERT_TRUE(makeDirectories(guideDevice.path() + "/appdata/chatbuffer"));
     ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(320, '\x3c')));
     std::vector<std::string> ids;
     for (auto [to, body] : std::vector<std::pair<std::string, MessageBody>>{

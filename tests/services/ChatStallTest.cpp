@@ -137,7 +137,9 @@ TEST_F(ChatStall, WhatIsSentIntoAStallArrivesOnceInItsOrderAndEveryReceiptComes)
     std::vector<uint8_t> px(64 * 48 * 4, 120);
     auto picture = traveller.makeImageBody(Image(64, 48, px), 0.7);
     ASSERT_TRUE(picture);
-    const std::string voicePath = dataDir->path() + "/voice.amr";
+    // Where the chat records its voices: only its own files are uploaded.
+    const std::string voicePath = AppDirs::library() + "/appdata/chatbuffer/voice.amr";
+    ASSERT_TRUE(makeDirectories(AppDirs::library() + "/appdata/chatbuffer"));
     ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(200, '\x3c')));
 
     server->pause();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -41,7 +42,13 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int port() const { return port_; }
     void pause() {
-        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGSTOP);
+        // The signal lands when the process is next scheduled: on a loaded
+        // machine it could answer a call or two after kill() returned.
+        int status = 0;
+        while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
     }
     void resume() {
         if (pid_ > 0) ::kill(pid_, SIGCONT);

@@ -460,14 +460,14 @@ void Conversation::markAllMessagesAsRead() {
         // No order asked: the unread index answers it without walking the history.
         for (const auto& m : query("is_read = 0", {}, nullptr, -1)) {
             m->isRead = true;
-            if (auto* c = client()) c->storeMessage(*m);
+            if (auto* c = client()) c->storeMessage(owner_, *m);
         }
         return;
     }
     for (const auto& m : messages_) {
         if (m->isRead) continue;
         m->isRead = true;
-        if (auto* c = client()) c->storeMessage(*m);
+        if (auto* c = client()) c->storeMessage(owner_, *m);
     }
 }
 
@@ -476,7 +476,7 @@ bool Conversation::markMessageAsRead(const std::string& messageId) {
     if (!m) return false;
     if (!m->isRead) {
         m->isRead = true;
-        if (auto* c = client()) c->storeMessage(*m);
+        if (auto* c = client()) c->storeMessage(owner_, *m);
     }
     return true;
 }
@@ -509,7 +509,7 @@ void Conversation::addMessage(const MessagePtr& message) {
     }
     if (auto* c = client()) {
         c->storeConversation(*this);
-        c->storeMessage(*message);
+        c->storeMessage(owner_, *message);
         if (!c->existingConversation(chatter_)) c->conversations_.push_back(shared_from_this());
     }
 }
@@ -519,7 +519,7 @@ bool Conversation::updateMessage(const MessagePtr& message) {
     latestFrom_.clear();
     if (loaded_) sortMessages();
     auto* c = client();
-    return c && c->storeMessage(*message);
+    return c && c->storeMessage(owner_, *message);
 }
 
 bool Conversation::removeMessage(const std::string& messageId) {
@@ -527,13 +527,13 @@ bool Conversation::removeMessage(const std::string& messageId) {
         if (!messageWithId(messageId)) return false;
         handed_.erase(messageId);
         latestFrom_.clear();
-        if (auto* c = client()) c->deleteMessage(chatter_, messageId);
+        if (auto* c = client()) c->deleteMessage(owner_, chatter_, messageId);
         return true;
     }
     auto it = std::find_if(messages_.begin(), messages_.end(), [&](const MessagePtr& m) { return m->messageId == messageId; });
     if (it == messages_.end()) return false;
     messages_.erase(it);
-    if (auto* c = client()) c->deleteMessage(chatter_, messageId);
+    if (auto* c = client()) c->deleteMessage(owner_, chatter_, messageId);
     return true;
 }
 
@@ -542,7 +542,7 @@ void Conversation::removeAllMessages() {
     handed_.clear();
     latestFrom_.clear();
     loaded_ = true;
-    if (auto* c = client()) c->deleteConversationMessages(chatter_);
+    if (auto* c = client()) c->deleteConversationMessages(owner_, chatter_);
 }
 
 // ---------------------------------------------------------------- store
@@ -583,10 +583,10 @@ bool ChatClient::ensureStore() const {
     self->pushDisplayStyle_ = 0;
     self->pushNickname_.clear();
     self->token_.clear();
+    self->sender_ = {};
     self->cursor_ = 0;
     ++self->generation_;
-    self->outbox_.clear();
-    self->sending_.clear();
+    self->endSignIn();
     store_ = std::make_unique<Store>();
     storeDir_ = dir;
     makeDirectories(dir);
@@ -618,7 +618,15 @@ void ChatClient::storeFoundDamaged(const std::string& why) {
     if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
     if (!pushNickname_.empty()) saveSetting("pushNickname", pushNickname_);
     if (loggedIn_) saveSetting("lastAccount", account_);
-    if (!token_.empty()) saveSetting("serviceToken", token_);
+    // The device and its count go with the session made for that device:
+    // both kept, or a new device started and the session given up.
+    if (sender_.known) {
+        saveSender();
+        if (!token_.empty()) saveSetting("serviceToken", token_);
+    } else if (!token_.empty()) {
+        startNewDevice();
+        giveUpSession(false);
+    }
 }
 
 void ChatClient::restoreSession() {
@@ -630,14 +638,18 @@ void ChatClient::restoreSession() {
     pushNickname_ = settings["pushNickname"];
     const std::string& last = settings["lastAccount"];
     if (usesService()) {
+        const bool newDevice = loadSender(&settings);
         // With a service, only a session it handed out logs in again by itself.
         if (!autoLogin_ || last.empty() || settings["serviceToken"].empty()) return;
         token_ = settings["serviceToken"];
+        // One made for a device whose count is gone cannot send in order.
+        if (newDevice) return giveUpSession(true);
         cursor_ = std::strtoll(settings["serviceCursor"].c_str(), nullptr, 10);
     }
     if (autoLogin_ && !last.empty()) {
         account_ = last;
         loggedIn_ = true;
+        beginSignIn();
         loadConversations();
         if (usesService()) startPolling(false);
         resumeUnsent();
@@ -688,11 +700,11 @@ bool ChatClient::storeConversation(const Conversation& c) {
     return store_->db.run(
         "INSERT INTO conversations(owner, chatter, is_group, ext) VALUES(?, ?, ?, ?)"
         " ON CONFLICT(owner, chatter) DO UPDATE SET is_group = excluded.is_group, ext = excluded.ext",
-        {account_, c.chatter_, int64_t(c.group_ ? 1 : 0),
+        {c.owner_, c.chatter_, int64_t(c.group_ ? 1 : 0),
          c.ext_.isNull() ? SqlValue(nullptr) : SqlValue(c.ext_.toJson())});
 }
 
-bool ChatClient::storeMessage(const Message& m) {
+bool ChatClient::storeMessage(const std::string& owner, const Message& m) {
     if (!ensureStore()) return false;
     Value bodies = Value::array();
     for (const auto& b : m.bodies) bodies.push(b.toValue());
@@ -704,21 +716,21 @@ bool ChatClient::storeMessage(const Message& m) {
             " is_read = excluded.is_read, is_read_acked = excluded.is_read_acked,"
             " is_delivered_acked = excluded.is_delivered_acked, encrypted = excluded.encrypted,"
             " delivery = excluded.delivery, bodies = excluded.bodies, ext = excluded.ext",
-        {account_, m.messageId, m.conversationChatter, m.from, m.to, int64_t(static_cast<int>(m.chatType)),
+        {owner, m.messageId, m.conversationChatter, m.from, m.to, int64_t(static_cast<int>(m.chatType)),
          m.groupSenderName, int64_t(m.timestamp), int64_t(m.isRead), int64_t(m.isReadAcked),
          int64_t(m.isDeliveredAcked), int64_t(m.isEncrypted), int64_t(static_cast<int>(m.deliveryState)),
          bodies.toJson(), m.ext.isNull() ? SqlValue(nullptr) : SqlValue(jsonOrNull(m.ext))});
 }
 
-bool ChatClient::deleteMessage(const std::string& chatter, const std::string& messageId) {
+bool ChatClient::deleteMessage(const std::string& owner, const std::string& chatter, const std::string& messageId) {
     if (!ensureStore()) return false;
     return store_->db.run("DELETE FROM messages WHERE owner = ? AND conversation = ? AND id = ?",
-                          {account_, chatter, messageId});
+                          {owner, chatter, messageId});
 }
 
-void ChatClient::deleteConversationMessages(const std::string& chatter) {
+void ChatClient::deleteConversationMessages(const std::string& owner, const std::string& chatter) {
     if (!ensureStore()) return;
-    store_->db.run("DELETE FROM messages WHERE owner = ? AND conversation = ?", {account_, chatter});
+    store_->db.run("DELETE FROM messages WHERE owner = ? AND conversation = ?", {owner, chatter});
 }
 
 // ---------------------------------------------------------------- set-up
@@ -782,6 +794,7 @@ void ChatClient::finishLogin(const std::string& account, const std::optional<Cha
                              const LoginCompletion& completion, const std::function<void()>& signedIn) {
     if (error) {
         loggedIn_ = false;
+        endSignIn();
         if (completion) completion(Value(), error);
         return;
     }
@@ -790,6 +803,7 @@ void ChatClient::finishLogin(const std::string& account, const std::optional<Cha
         if (ensureStore()) loadConversations();
     }
     loggedIn_ = true;
+    beginSignIn();
     saveSetting("lastAccount", account);
     if (signedIn) signedIn();
     resumeUnsent();
@@ -822,6 +836,8 @@ bool ChatClient::isAutoLoginEnabled() const {
 void ChatClient::logoff(bool unbindDeviceToken, ErrorCompletion completion) {
     ensureStore();
     logoffs_.push_back(unbindDeviceToken);
+    // Ends the sign-in now: nothing of it goes on under whoever signs in next.
+    endSignIn();
     if (usesService() && !token_.empty()) {
         HttpRequest r;
         r.url = serviceUrl_ + "/im/logout";
@@ -907,7 +923,7 @@ bool ChatClient::removeConversationByChatter(const std::string& chatter, bool de
         conversations_.erase(it);
     }
     store_->db.run("DELETE FROM conversations WHERE owner = ? AND chatter = ?", {account_, chatter});
-    if (deleteMessages) deleteConversationMessages(chatter);
+    if (deleteMessages) deleteConversationMessages(account_, chatter);
     return found;
 }
 
@@ -936,7 +952,7 @@ bool ChatClient::saveMessage(const MessagePtr& message) {
     if (!message) return false;
     if (auto c = existingConversation(partnerOf(*message)); c && c->messageWithId(message->messageId))
         return c->updateMessage(message);
-    return storeMessage(*message);
+    return storeMessage(account_, *message);
 }
 
 MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion completion) {
@@ -964,58 +980,112 @@ MessagePtr ChatClient::resendMessage(const MessagePtr& message, MessageCompletio
     return message;
 }
 
+void ChatClient::beginSignIn() {
+    endSignIn();
+    signIn_ = ++signIns_;
+}
+
+void ChatClient::endSignIn() {
+    // Whatever was queued is the ending sign-in's: dropped untold, so no
+    // later answer of it writes or tells anything.
+    outbox_.clear();
+    sending_.clear();
+    signIn_ = 0;
+}
+
+void ChatClient::saveOwned(const Owner& owner, const MessagePtr& message) {
+    if (owner.account == account_) saveMessage(message);
+    else storeMessage(owner.account, *message);
+}
+
+std::optional<ChatError> ChatClient::sendRefusal(const Message& m, const Owner& owner) const {
+    auto refused = [](int code, const char* why) { return std::optional<ChatError>(ChatError{code, why}); };
+    if (m.from != owner.account) return refused(chaterror::SendFailed, "the message is not this account's");
+    // The service relays to accounts only: a group's or a room's message would reach whatever account it names.
+    auto c = existingConversation(m.conversationChatter);
+    if (m.chatType != ChatType::Chat || (c && c->isGroup()))
+        return refused(chaterror::SendFailed, "only one-to-one messages are sent");
+    if (m.to != m.conversationChatter) return refused(chaterror::SendFailed, "the message is not this conversation's");
+    const MessageBody* b = m.firstBody();
+    if (!b || (b->kind != BodyKind::Image && b->kind != BodyKind::Video && b->kind != BodyKind::Voice))
+        return std::nullopt;
+    // Its file is gone: failed, offered again, as the service's send would say.
+    if (b->localPath.empty() || !fileExists(b->localPath))
+        return refused(chaterror::AttachmentNotFound, "the attachment cannot be read");
+    if (!usesService()) return std::nullopt;
+    // Only what the chat itself wrote is uploaded, never a file a row points elsewhere.
+    if (!isOwnChatFile(b->localPath) || (b->kind != BodyKind::Voice && !b->thumbnailLocalPath.empty() &&
+                                         b->thumbnailLocalPath != b->localPath && !isOwnChatFile(b->thumbnailLocalPath)))
+        return refused(chaterror::AttachmentNotFound, "the attachment is not one of the chat's files");
+    return std::nullopt;
+}
+
 void ChatClient::completeSend(const MessagePtr& message, MessageCompletion completion) {
+    const Owner who = owner();
     sending_.insert(message->messageId);
     std::optional<ChatError> error;
     if (sendsFail_) error = ChatError{chaterror::SendFailed, "send failed"};
-    else if (!loggedIn_) error = ChatError{chaterror::NotLoggedIn, "not logged in"};
-    if (!error && usesService()) return serviceSend(message, std::move(completion));
+    else if (!loggedIn_ || !who.signIn) error = ChatError{chaterror::NotLoggedIn, "not logged in"};
+    else error = sendRefusal(*message, who);
+    // In its turn among the others: their answers come in the order sent.
+    if (usesService() && who.signIn) return serviceSend(who, message, std::move(completion), error);
     std::weak_ptr<bool> alive = alive_;
-    RunLoop::main().post([this, alive, message, error, completion = std::move(completion)] {
+    RunLoop::main().post([this, alive, who, message, error, completion = std::move(completion)] {
         if (alive.expired()) return;
-        finishSend(message, error, completion);
+        finishSend(who, message, error, completion);
     });
 }
 
-void ChatClient::finishSend(const MessagePtr& message, const std::optional<ChatError>& failure,
+void ChatClient::finishSend(const Owner& owner, const MessagePtr& message, const std::optional<ChatError>& failure,
                             MessageCompletion completion) {
+    // Its sign-in ended meanwhile: it stops here, its row left for the owner.
+    if (owner.signIn && !isCurrent(owner)) return;
     sending_.erase(message->messageId);
     // Its read receipt came meanwhile: the partner has it, whatever the tries said.
     std::optional<ChatError> error = message->isReadAcked ? std::nullopt : failure;
     message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
-    saveMessage(message);
+    saveOwned(owner, message);
+    // Another account's by now (one decided while none was signed in): written, told to no one.
+    if (owner.account != account_) return;
     if (completion) completion(message, error);
     auto snapshot = delegates_;
     for (auto& w : snapshot)
         if (auto d = w.lock()) d->didSendMessage(message, error);
 }
 
-bool ChatClient::isOwnChatFile(const std::string& path) const {
-    if (path.empty()) return false;
+std::string ChatClient::ownChatFile(const std::string& path) const {
+    if (path.empty()) return {};
     std::error_code ec;
+    // Links followed: a link in the folders to a file elsewhere is that file.
     const auto file = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return false;
+    if (ec || !std::filesystem::is_regular_file(file, ec)) return {};
+    const auto home = std::filesystem::weakly_canonical(library(), ec);
+    if (ec) return {};
     // Pictures made by makeImageBody, voices recorded by the chat.
-    for (const char* sub : {"/chatfiles", "/appdata/chatbuffer"}) {
-        const auto folder = std::filesystem::weakly_canonical(library() + sub, ec);
-        if (ec) continue;
+    for (const char* sub : {"chatfiles", "appdata/chatbuffer"}) {
+        const auto folder = std::filesystem::weakly_canonical(library() + "/" + sub, ec);
+        // A folder that is itself a link out of the data directory holds none of the chat's.
+        if (ec || folder != home / sub) continue;
         const auto rel = file.lexically_relative(folder);
-        if (!rel.empty() && *rel.begin() != ".." && rel.native() != ".") return true;
+        if (!rel.empty() && *rel.begin() != ".." && rel.native() != ".") return file.string();
     }
-    return false;
+    return {};
 }
 
 void ChatClient::resumeUnsent() {
     std::weak_ptr<bool> alive = alive_;
+    const uint64_t signIn = signIn_;
     // On the run loop: after the log-in has finished and the session's first poll is asked.
-    RunLoop::main().post([this, alive] {
-        if (alive.expired() || !loggedIn_ || !store_ || !store_->db.isOpen()) return;
+    RunLoop::main().post([this, alive, signIn] {
+        if (alive.expired() || !loggedIn_ || !signIn || signIn != signIn_ || !store_ || !store_->db.isOpen()) return;
         std::vector<std::pair<std::string, std::string>> rows;  // conversation, id
         auto st = store_->db.prepare(
             "SELECT conversation, id FROM messages WHERE owner = ? AND delivery = 1 AND sender = ? ORDER BY seq");
         st.bindAll({account_, account_});
         while (st.step()) rows.emplace_back(st.text(0), st.text(1));
         for (const auto& [chatter, id] : rows) {
+            // The sign-in was given up meanwhile (its device's count ran out): the rest wait.
+            if (signIn != signIn_) return;
             if (sending_.count(id)) continue;
             // The conversation's own object, so an open chat sees its state
             // change; a conversation removed meanwhile sends nothing.
@@ -1023,35 +1093,6 @@ void ChatClient::resumeUnsent() {
             MessagePtr m = c ? c->messageWithId(id) : nullptr;
             if (!m || m->deliveryState != DeliveryState::Delivering) continue;
             sent_.push_back(m);
-            const MessageBody* b = m->firstBody();
-            const bool file = b && (b->kind == BodyKind::Image || b->kind == BodyKind::Video || b->kind == BodyKind::Voice);
-            std::optional<ChatError> refused;
-            if (!m->isGroup() && m->to != chatter)
-                // A row that names another receiver than its conversation's
-                // partner was not written by this chat: it goes to no one.
-                refused = ChatError{chaterror::SendFailed, "the message is not this conversation's"};
-            else if (file && (b->localPath.empty() || !fileExists(b->localPath)))
-                // Its file is gone: failed, offered again, as the service's send would say.
-                refused = ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"};
-            else if (file && usesService() &&
-                     (!isOwnChatFile(b->localPath) ||
-                      (!b->thumbnailLocalPath.empty() && b->thumbnailLocalPath != b->localPath &&
-                       !isOwnChatFile(b->thumbnailLocalPath))))
-                // Only what the chat itself wrote is uploaded, never a file a row points elsewhere.
-                refused = ChatError{chaterror::AttachmentNotFound, "the attachment is not one of the chat's files"};
-            if (refused) {
-                sending_.insert(m->messageId);
-                // In its turn among the others: their answers come in the order sent.
-                if (usesService()) {
-                    serviceSend(m, {}, refused);
-                    continue;
-                }
-                RunLoop::main().post([this, alive, m, e = *refused] {
-                    if (alive.expired()) return;
-                    finishSend(m, e, {});
-                });
-                continue;
-            }
             completeSend(m, {});
         }
         // The read receipts the service has not answered, in the order they were said.
@@ -1081,21 +1122,22 @@ void ChatClient::keepReceipt(const std::string& messageId) {
     store_->db.run("INSERT OR IGNORE INTO receipts(owner, id) VALUES(?, ?)", {account_, messageId});
 }
 
-void ChatClient::dropReceipt(const std::string& messageId) {
+void ChatClient::dropReceipt(const std::string& owner, const std::string& messageId) {
     if (!ensureStore()) return;
-    store_->db.run("DELETE FROM receipts WHERE owner = ? AND id = ?", {account_, messageId});
+    store_->db.run("DELETE FROM receipts WHERE owner = ? AND id = ?", {owner, messageId});
 }
 
 void ChatClient::queueReceipt(const std::string& messageId) {
     const std::string key = "read:" + messageId;
     if (outbox_.has(key)) return;
     std::weak_ptr<bool> alive = alive_;
-    const std::string owner = account_;
+    const Owner who = owner();
     outbox_.add(
         key,
-        [this, alive, messageId](std::function<void(ChatOutbox::Answer)> answered) {
+        [this, alive, who, messageId](std::function<void(ChatOutbox::Answer)> answered) {
             if (alive.expired()) return;
-            if (token_.empty()) {
+            // Told only on its reader's own sign-in; else kept for it.
+            if (!isCurrent(who) || token_.empty()) {
                 ChatOutbox::Answer a;
                 a.outcome = ChatOutbox::Outcome::Refused;
                 a.code = chaterror::NotLoggedIn;
@@ -1105,15 +1147,15 @@ void ChatClient::queueReceipt(const std::string& messageId) {
             r.timeoutSeconds = trySeconds_;
             HttpClient::send(std::move(r), [answered](HttpResponse res) { answered(ChatOutbox::judge(res)); });
         },
-        [this, alive, messageId, owner](const ChatOutbox::Answer& last) {
-            if (alive.expired() || owner != account_) return;
+        [this, alive, messageId, who](const ChatOutbox::Answer& last) {
+            if (alive.expired() || !isCurrent(who)) return;
             // Taken, or refused as naming no message of this reader's: kept no
             // longer. One that met no session, found no room in its sender's
             // queue (the relay asks for it again later), or whose tries ran
             // out, waits in the store for the next start.
             if (last.outcome == ChatOutbox::Outcome::Taken ||
                 (last.outcome == ChatOutbox::Outcome::Refused && last.code == chaterror::NotFound))
-                dropReceipt(messageId);
+                dropReceipt(who.account, messageId);
         });
 }
 
@@ -1172,7 +1214,8 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
     MessageBody* body = message ? message->firstBody() : nullptr;
     if (body) (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
     std::weak_ptr<bool> alive = alive_;
-    RunLoop::main().post([this, alive, message, thumbnail, completion = std::move(completion)] {
+    const Owner who = owner();
+    RunLoop::main().post([this, alive, who, message, thumbnail, completion = std::move(completion)] {
         if (alive.expired()) return;
         MessageBody* body = message ? message->firstBody() : nullptr;
         std::optional<ChatError> error;
@@ -1199,8 +1242,10 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
             }
             (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) =
                 error ? DownloadState::Failed : DownloadState::Succeeded;
-            saveMessage(message);
+            saveOwned(who, message);
         }
+        // Another account's by now: kept in its row, told to no one.
+        if (who.account != account_) return;
         if (completion) completion(message, error);
         auto snapshot = delegates_;
         for (auto& w : snapshot)
@@ -1345,7 +1390,7 @@ void ChatClient::deliverReadReceipt(const std::string& messageId) {
             // One still being tried ends delivered when its try does (finishSend).
             if (m->from == account_ && m->deliveryState == DeliveryState::Failed)
                 m->deliveryState = DeliveryState::Delivered;
-            storeMessage(*m);
+            storeMessage(c->owner_, *m);
             ReadReceipt r{messageId, c->chatter()};
             postToDelegates([r](ChatClientDelegate& d) { d.didReceiveHasReadResponse(r); });
             return;
@@ -1358,7 +1403,7 @@ void ChatClient::rejectMessage(const std::string& messageId, int code, const std
     for (const auto& c : conversations_) {
         if (auto m = c->messageWithId(messageId)) {
             m->deliveryState = DeliveryState::Failed;
-            storeMessage(*m);
+            storeMessage(c->owner_, *m);
             ChatError e{code, description};
             std::string chatter = c->chatter();
             postToDelegates([messageId, chatter, e](ChatClientDelegate& d) {
@@ -1384,6 +1429,8 @@ void ChatClient::autoLogin(std::optional<ChatError> error) {
         if (!e && account_.empty()) e = ChatError{chaterror::NotLoggedIn, "no account to log in to"};
         Value info = account_.empty() ? Value() : Value::object({{"username", account_}});
         loggedIn_ = !e;
+        if (!loggedIn_) endSignIn();
+        else if (!signIn_) beginSignIn();
         auto snapshot = delegates_;
         for (auto& w : snapshot)
             if (auto d = w.lock()) d->willAutoLoginWithInfo(info, e);
@@ -1470,9 +1517,9 @@ void ChatClient::resetForTests() {
     serviceSkewKnown_ = false;
     ++generation_;
     offlinePending_ = false;
-    outbox_.clear();
+    endSignIn();
+    sender_ = {};
     trySeconds_ = 30;
-    sending_.clear();
 }
 
 // ---------------------------------------------------------------- the messaging service
@@ -1603,11 +1650,9 @@ void ChatClient::setServiceUrl(std::string url, double holdSeconds, double pollS
 
 std::string ChatClient::deviceId() {
     if (!ensureStore()) return {};
-    auto st = store_->db.prepare("SELECT value FROM settings WHERE key = 'serviceDevice'");
-    if (st.step() && !st.text(0).empty()) return st.text(0);
-    std::string id = Message::newMessageId();
-    saveSetting("serviceDevice", id);
-    return id;
+    // A new device while a session of the old one is held: that session goes.
+    if (loadSender() && !token_.empty()) giveUpSession(false);
+    return sender_.device;
 }
 
 void ChatClient::serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion) {
@@ -1745,11 +1790,11 @@ long long ChatClient::exportedStampOnOwnClock(long long serviceStamp, const Valu
     return placeOnOwnClock(serviceStamp, 0);
 }
 
-void ChatClient::keepServiceStamp(const std::string& messageId, long long serviceStamp) {
+void ChatClient::keepServiceStamp(const std::string& owner, const std::string& messageId, long long serviceStamp) {
     if (serviceStamp <= 0 || !ensureStore()) return;
     store_->db.run("INSERT INTO service_stamps(owner, id, stamp) VALUES(?, ?, ?)"
                    " ON CONFLICT(owner, id) DO UPDATE SET stamp = excluded.stamp",
-                   {account_, messageId, int64_t(serviceStamp)});
+                   {owner, messageId, int64_t(serviceStamp)});
 }
 
 void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp, const Value& serviceNow) {
@@ -1774,7 +1819,7 @@ void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp
         if (after && t >= *after) t = std::max(before.value_or(LLONG_MIN), *after - 1);
     }
     message->timestamp = t;
-    keepServiceStamp(message->messageId, serviceStamp);
+    keepServiceStamp(account_, message->messageId, serviceStamp);
 }
 
 namespace {
@@ -1853,7 +1898,7 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         if (!newest) newest = newestHeld(conversations_);
         m->timestamp = placeOnOwnClock(stamp, *newest + 1);
         newest = m->timestamp;
-        keepServiceStamp(m->messageId, stamp);
+        keepServiceStamp(account_, m->messageId, stamp);
         arrived.push_back(m);
     }
     if (last != cursor_) {
@@ -1869,6 +1914,7 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
 void ChatClient::sessionEnded(bool otherDevice) {
     token_.clear();
     ++generation_;
+    endSignIn();
     saveSetting("serviceToken", "");
     if (otherDevice) {
         // The application logs off and tells the person.
@@ -1878,7 +1924,7 @@ void ChatClient::sessionEnded(bool otherDevice) {
     }
 }
 
-void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion completion,
+void ChatClient::serviceSend(const Owner& owner, const MessagePtr& message, MessageCompletion completion,
                              std::optional<ChatError> refusal) {
     // What one message's tries share: the files already uploaded are not sent twice.
     struct State {
@@ -1888,12 +1934,17 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
     auto state = std::make_shared<State>();
     state->completion = std::move(completion);
     // Its turn in the outbox is its place in the device's order.
-    state->sending->order = nextSendOrder();
+    if (!refusal) {
+        const auto order = nextSendOrder();
+        // The count ran out: the sign-in was given up, and this message waits
+        // in its row for the account's next one, on a new device.
+        if (!order) return;
+        state->sending->order = *order;
+    }
     std::weak_ptr<bool> alive = alive_;
-    const uint64_t generation = generation_;
     outbox_.add(
         message->messageId,
-        [this, alive, generation, message, state, refusal](std::function<void(ChatOutbox::Answer)> answered) {
+        [this, alive, owner, message, state, refusal](std::function<void(ChatOutbox::Answer)> answered) {
             if (alive.expired()) return;
             auto refuse = [&answered](int code, std::string why) {
                 ChatOutbox::Answer a;
@@ -1903,41 +1954,135 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
                 answered(std::move(a));
             };
             if (refusal) return refuse(refusal->code, refusal->description);
-            if (generation != generation_ || token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
+            if (!isCurrent(owner) || token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
             // Proven delivered meanwhile (its read receipt came): nothing to ask.
             if (message->isReadAcked) {
                 ChatOutbox::Answer a;
                 a.outcome = ChatOutbox::Outcome::Taken;
                 return answered(std::move(a));
             }
-            // Only to the conversation's partner.
-            if (!message->isGroup() && message->to != message->conversationChatter)
-                return refuse(chaterror::SendFailed, "the message is not this conversation's");
-            serviceTry(message, state->sending, std::move(answered));
+            // Asked again at each try: the row or its files may have changed since.
+            if (auto why = sendRefusal(*message, owner)) return refuse(why->code, why->description);
+            serviceTry(owner, message, state->sending, std::move(answered));
         },
-        [this, alive, message, state](const ChatOutbox::Answer& last) {
+        [this, alive, owner, message, state](const ChatOutbox::Answer& last) {
             if (alive.expired()) return;
             std::optional<ChatError> error;
             if (last.outcome != ChatOutbox::Outcome::Taken) {
                 error = ChatError{last.code, last.description};
-            } else {
+            } else if (isCurrent(owner)) {
                 noteServiceClock(last.body);
-                keepServiceStamp(message->messageId, last.body["timestamp"].intValue());
+                keepServiceStamp(owner.account, message->messageId, last.body["timestamp"].intValue());
             }
-            finishSend(message, error, state->completion);
+            finishSend(owner, message, error, state->completion);
         });
 }
 
-long long ChatClient::nextSendOrder() {
-    if (!ensureStore()) return 0;
-    auto st = store_->db.prepare("SELECT value FROM settings WHERE key = 'serviceSendOrder'");
-    long long n = st.step() ? std::strtoll(st.text(0).c_str(), nullptr, 10) : 0;
-    n = std::max(0LL, n) + 1;
-    saveSetting("serviceSendOrder", std::to_string(n));
+namespace {
+// A count kept as its decimal digits only; nothing else reads as one.
+std::optional<long long> keptCount(const std::string& text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const int d = c - '0';
+        if (n > (LLONG_MAX - d) / 10) return std::nullopt;
+        n = n * 10 + d;
+    }
     return n;
 }
+}  // namespace
 
-void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
+bool ChatClient::loadSender(const std::map<std::string, std::string>* settings) {
+    if (sender_.known) return false;
+    if (!ensureStore()) return false;
+    std::map<std::string, std::string> read;
+    if (!settings) {
+        auto st = store_->db.prepare(
+            "SELECT key, value FROM settings WHERE key IN ('serviceSender', 'serviceDevice', 'serviceSendOrder')");
+        while (st.step()) read[st.text(0)] = st.text(1);
+        settings = &read;
+    }
+    auto at = [&](const char* key) {
+        auto it = settings->find(key);
+        return it == settings->end() ? std::string() : it->second;
+    };
+    std::string device;
+    std::optional<long long> sent;
+    if (const std::string kept = at("serviceSender"); !kept.empty()) {
+        // Only the form it is written in: a text of the id, and the count's digits as a text.
+        const Value v = parseOrNull(kept);
+        if (v["device"].isString() && v["sent"].isString()) {
+            device = v["device"].stringValue();
+            sent = keptCount(v["sent"].stringValue());
+        }
+    } else {
+        // An earlier version's two rows, taken in only together.
+        device = at("serviceDevice");
+        sent = keptCount(at("serviceSendOrder"));
+    }
+    // A count at its end has no next one: a new device, as for one lost.
+    if (device.empty() || device.size() > 64 || !sent || *sent == LLONG_MAX) {
+        startNewDevice();
+        return true;
+    }
+    sender_ = {device, *sent, true};
+    saveSender();
+    return false;
+}
+
+void ChatClient::saveSender() {
+    if (!sender_.known || !ensureStore()) return;
+    const Value v = Value::object({{"device", sender_.device}, {"sent", std::to_string(sender_.sent)}});
+    store_->db.run("INSERT INTO settings(key, value) VALUES('serviceSender', ?)"
+                   " ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                   {v.toJson()});
+    // The earlier rows are taken in once: never read again beside a lost one.
+    store_->db.run("DELETE FROM settings WHERE key IN ('serviceDevice', 'serviceSendOrder')");
+}
+
+void ChatClient::startNewDevice() {
+    sender_ = {Message::newMessageId(), 0, true};
+    saveSender();
+}
+
+void ChatClient::giveUpSession(bool atStart) {
+    if (usesService() && !token_.empty()) {
+        HttpRequest r = serviceCall(serviceUrl_, "/im/logout", token_, "{}");
+        r.timeoutSeconds = 10;
+        HttpClient::send(std::move(r), [](HttpResponse) {});
+    }
+    token_.clear();
+    ++generation_;
+    saveSetting("serviceToken", "");
+    loggedIn_ = false;
+    endSignIn();
+    const ChatError e{chaterror::NotLoggedIn, "the sign-in was made for a device whose count of sends is gone"};
+    if (!atStart) return reconnectFinished(e);
+    autoLogin_ = false;
+    saveSetting("autoLogin", "0");
+    postToDelegates([e](ChatClientDelegate& d) { d.willAutoLoginWithInfo(Value(), e); });
+    postToDelegates([e](ChatClientDelegate& d) { d.didAutoLoginWithInfo(Value(), e); });
+}
+
+std::optional<long long> ChatClient::nextSendOrder() {
+    if (!ensureStore()) return 0;
+    // Not read yet in this run and found lost: the session is the old device's.
+    if (loadSender() && !token_.empty()) {
+        giveUpSession(false);
+        return std::nullopt;
+    }
+    if (sender_.sent >= LLONG_MAX) {
+        startNewDevice();
+        giveUpSession(false);
+        return std::nullopt;
+    }
+    ++sender_.sent;
+    saveSender();
+    return sender_.sent;
+}
+
+void ChatClient::serviceTry(const Owner& owner, const MessagePtr& message, const std::shared_ptr<Sending>& sending,
                             std::function<void(ChatOutbox::Answer)> answered) {
     MessageBody* body = message->firstBody();
     struct Upload {
@@ -1974,13 +2119,17 @@ void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sen
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
     // Each request's completion holds the next step; the step holds itself only weakly.
-    *step = [this, alive, message, t, refuse, weakStep] {
+    *step = [this, alive, owner, message, t, refuse, weakStep] {
         if (alive.expired()) return;
-        if (token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
+        // Every step on its owner's sign-in only, never on whoever signed in since.
+        if (!isCurrent(owner) || token_.empty()) return refuse(chaterror::NotLoggedIn, "not logged in");
         if (t->next < t->uploads.size()) {
             const Upload& u = t->uploads[t->next];
+            // Checked as it is read: the chat's own file, links followed, and read where it really is.
+            const std::string file = ownChatFile(u.localPath);
+            if (file.empty()) return refuse(chaterror::AttachmentNotFound, "the attachment is not one of the chat's files");
             std::string bytes;
-            if (u.localPath.empty() || !readFile(u.localPath, bytes) || bytes.empty())
+            if (!readFile(file, bytes) || bytes.empty())
                 return refuse(chaterror::AttachmentNotFound, "the attachment cannot be read");
             HttpRequest r = serviceCall(serviceUrl_, "/im/upload", token_, std::move(bytes));
             r.headers.front().second = "application/octet-stream";
@@ -2038,7 +2187,8 @@ void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, Message
     r.headers.erase(r.headers.begin());  // no body
     r.timeoutSeconds = 60;
     std::weak_ptr<bool> alive = alive_;
-    HttpClient::send(std::move(r), [this, alive, message, thumbnail, completion = std::move(completion)](HttpResponse res) {
+    const Owner who = owner();
+    HttpClient::send(std::move(r), [this, alive, who, message, thumbnail, completion = std::move(completion)](HttpResponse res) {
         if (alive.expired()) return;
         MessageBody* body = message->firstBody();
         if (!body) return;
@@ -2054,7 +2204,9 @@ void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, Message
         }
         (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) =
             error ? DownloadState::Failed : DownloadState::Succeeded;
-        saveMessage(message);
+        saveOwned(who, message);
+        // Another account's by now: kept in its row, told to no one.
+        if (who.account != account_) return;
         if (completion) completion(message, error);
         auto snapshot = delegates_;
         for (auto& w : snapshot)

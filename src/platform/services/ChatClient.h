@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -315,6 +316,9 @@ public:
     // in to the last account while the switch is on.
     void setIsAutoLoginEnabled(bool on);
     bool isAutoLoginEnabled() const;
+    // Ends the sign-in at once: what it still had going stops where it is
+    // and stays the account's (being delivered, sent at its next sign-in);
+    // the rest answers later.
     void logoff(bool unbindDeviceToken, ErrorCompletion completion = {});
 
     // --- Push display ---
@@ -453,27 +457,54 @@ private:
     void storeFoundDamaged(const std::string& why);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
-    bool storeMessage(const Message& m);
+    // Rows are written under the account they belong to: a conversation's
+    // owner, or the owner a send or a fetch was made for, never simply the
+    // account signed in when the write comes.
+    bool storeMessage(const std::string& owner, const Message& m);
     bool storeConversation(const Conversation& c);
-    bool deleteMessage(const std::string& chatter, const std::string& messageId);
-    void deleteConversationMessages(const std::string& chatter);
+    bool deleteMessage(const std::string& owner, const std::string& chatter, const std::string& messageId);
+    void deleteConversationMessages(const std::string& owner, const std::string& chatter);
     std::string partnerOf(const Message& m) const;
     void postToDelegates(std::function<void(ChatClientDelegate&)> call);
     void saveSetting(const std::string& key, const std::string& value);
+
+    // Whose a send, a receipt or a fetch is: the account and its sign-in (a
+    // number of this client's; 0 while none is under way).
+    struct Owner {
+        std::string account;
+        uint64_t signIn = 0;
+    };
+    Owner owner() const { return {account_, signIn_}; }
+    bool isCurrent(const Owner& o) const { return o.signIn != 0 && o.signIn == signIn_; }
+    // A sign-in begins or ends. What the one before had queued stops where
+    // it is, nothing written: its rows stay being delivered, its receipts
+    // kept, for that account's next sign-in.
+    void beginSignIn();
+    void endSignIn();
+    // Saved under its owner; told only while that account is signed in.
+    void saveOwned(const Owner& owner, const MessagePtr& message);
+
     void completeSend(const MessagePtr& message, MessageCompletion completion);
+    // Why this message cannot go, on every path that sends it (a new one,
+    // the resend button, the send at start, each try): only the sender's own
+    // one-to-one message to its conversation's partner goes (the service has
+    // no groups or rooms), and only with its files there, of the chat's own
+    // folders where they are uploaded.
+    std::optional<ChatError> sendRefusal(const Message& m, const Owner& owner) const;
     // What the store still holds as being delivered (the program ended
-    // mid-send) is sent again, oldest first, with its own id, once the
-    // account is signed in; a message this run is already sending is left.
-    // Only to the conversation's partner, and only files of the client's own
-    // chat folders: a row put there by anyone else fails instead. The read
-    // receipts the service has not answered go again too.
+    // mid-send, or its account signed out) is sent again, oldest first, with
+    // its own id, once the account is signed in; a message this sign-in is
+    // already sending is left. A row the chat did not write fails instead
+    // (sendRefusal). The read receipts the service has not answered go again too.
     void resumeUnsent();
-    // The folders the client's own attachments to send are kept in.
-    bool isOwnChatFile(const std::string& path) const;
+    // The file itself (links followed) when it lies in the folders the
+    // client's own attachments to send are kept in; empty otherwise.
+    std::string ownChatFile(const std::string& path) const;
+    bool isOwnChatFile(const std::string& path) const { return !ownChatFile(path).empty(); }
     // The service's stamp of a message (the order it took them in), kept beside the store's rows.
-    void keepServiceStamp(const std::string& messageId, long long serviceStamp);
+    void keepServiceStamp(const std::string& owner, const std::string& messageId, long long serviceStamp);
     void keepReceipt(const std::string& messageId);
-    void dropReceipt(const std::string& messageId);
+    void dropReceipt(const std::string& owner, const std::string& messageId);
     void queueReceipt(const std::string& messageId);
     void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void autoDownload(const MessagePtr& message);
@@ -483,7 +514,10 @@ private:
     // the sender's name or the remote path); its path, or empty when the
     // file could not be written.
     std::string keepAttachment(const std::string& bytes, bool thumbnail, BodyKind kind) const;
-    void finishSend(const MessagePtr& message, const std::optional<ChatError>& error, MessageCompletion completion);
+    // A send's end, for its owner: one whose sign-in has ended stops there
+    // (its row left being delivered, for that account's next sign-in).
+    void finishSend(const Owner& owner, const MessagePtr& message, const std::optional<ChatError>& error,
+                    MessageCompletion completion);
     // Where a log-in ends: a failure goes to the completion; a success makes
     // the account this client's (its conversations loaded when it is another
     // one), remembers it, lets signedIn keep what the log-in brought, and then
@@ -494,8 +528,8 @@ private:
     // The service's side of the client.
     bool usesService() const { return !serviceUrl_.empty(); }
     void serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion);
-    // Queued in the outbox; a refusal known beforehand ends it there, in its turn.
-    void serviceSend(const MessagePtr& message, MessageCompletion completion,
+    // Queued in the outbox for its owner; a refusal known beforehand ends it there, in its turn.
+    void serviceSend(const Owner& owner, const MessagePtr& message, MessageCompletion completion,
                      std::optional<ChatError> refusal = std::nullopt);
     // What a message's tries share: its place in this device's order of
     // sending (the service refuses one that comes after a later one), and
@@ -504,11 +538,33 @@ private:
         long long order = 0;
         std::string file, thumbFile;
     };
-    // One try: the files not uploaded yet, then the message.
-    void serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
+    // One try: the files not uploaded yet, then the message; each step only
+    // while its owner's sign-in lasts.
+    void serviceTry(const Owner& owner, const MessagePtr& message, const std::shared_ptr<Sending>& sending,
                     std::function<void(ChatOutbox::Answer)> answered);
-    // The next number of this device's order of sending, kept across runs.
-    long long nextSendOrder();
+    // The next number of this device's order of sending, kept across runs;
+    // none when the count is at its end (a new device is started, and the
+    // sign-in, the old device's, is given up).
+    std::optional<long long> nextSendOrder();
+    // This device as the service knows it and its running count of sends,
+    // kept together in one row. A count that is lost, unreadable or at its
+    // end starts a new device (a fresh id), so the service never sees a
+    // lower count from a device it knows; a sign-in kept from the old device
+    // is given up then, since the service ties a session to its device.
+    struct Sender {
+        std::string device;
+        long long sent = 0;
+        bool known = false;  // read (or started) in this run
+    };
+    // Reads it once; true when a new device had to be started. The settings
+    // given are the store's, when the caller has read them already.
+    bool loadSender(const std::map<std::string, std::string>* settings = nullptr);
+    void saveSender();
+    void startNewDevice();
+    // The kept session was the old device's: it ends, as one the service
+    // forgot (at start: the automatic log-in fails, and is switched off so
+    // the application asks for a sign-in).
+    void giveUpSession(bool atStart);
     void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void startPolling(bool afterLogIn);
     void poll(uint64_t generation);
@@ -535,6 +591,9 @@ private:
     double pollSeconds_ = 1;
     double trySeconds_ = 30;
     std::string token_;           // the service's session, while logged in to it
+    Sender sender_;
+    uint64_t signIn_ = 0;         // the current sign-in's number, 0 while none
+    uint64_t signIns_ = 0;        // numbers handed out
     long long cursor_ = 0;        // the last event taken from the service
     long long serviceSkewMs_ = 0;  // the service's clock less ours, from its last answer
     bool serviceSkewKnown_ = false;
