@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "net/Envelope.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
@@ -261,7 +260,7 @@ void YTComplaintsViewController::LoadDatas() {
 
 void YTComplaintsViewController::Successful(const Value&) {
     alertString("提交成功");
-    account::popAfter(*this, 1.0);
+    leaveAfter(1.0);
 }
 
 void YTComplaintsViewController::Failure(const Value& failure) { account::loginAgainOrAlert(*this, failure); }

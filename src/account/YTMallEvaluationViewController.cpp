@@ -92,7 +92,7 @@ void YTMallEvaluationViewController::sendReview(const std::vector<std::string>& 
 void YTMallEvaluationViewController::Successful(const Value&) {
     alertString("评论成功");
     NotificationCenter::defaultCenter().post(YTMallViewController::kRefreshNotification);
-    account::popAfter(*this, 1.5);
+    leaveAfter(1.5);
 }
 
 void YTMallEvaluationViewController::Failure(const Value& failure) {

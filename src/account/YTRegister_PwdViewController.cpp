@@ -51,12 +51,7 @@ void YTRegister_PwdViewController::PwdLoadData() {
 
 void YTRegister_PwdViewController::PwdSuccessful(const Value&) {
     alertShowWithMsg("注册成功");
-    auto weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController()) nav->popToRootViewControllerAnimated(true);
-    });
+    leaveAfter(1.0, [](NavigationController& nav) { nav.popToRootViewControllerAnimated(true); });
 }
 
 void YTRegister_PwdViewController::PwdFailure(const Value& failure) { alertShowWithMsg(failure["msg"].stringValue()); }

@@ -1,7 +1,6 @@
 #include "guide/GuideFormKit.h"
 
 #include "guide/YTGuide_PriceViewController.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
@@ -232,12 +231,6 @@ void dropUploaded(std::vector<std::string>& names, size_t& uploaded) {
     const size_t drop = std::min(uploaded, names.size());
     names.erase(names.end() - long(drop), names.end());
     uploaded = 0;
-}
-
-void popLater(const std::shared_ptr<ViewController>& form) {
-    RunLoop::main().after(1.0, [form] {
-        if (auto nav = form->navigationController()) nav->popViewControllerAnimated(true);
-    });
 }
 
 std::string joined(const std::vector<std::string>& parts) {

@@ -122,8 +122,6 @@ bool answerSaveOrLeave(YTBaseViewController& form, plat::AlertView& alert, int i
                        int64_t leaveTag, const std::function<void()>& submit);
 // Forgets the names a failed save's upload appended, so no picture goes twice.
 void dropUploaded(std::vector<std::string>& names, size_t& uploaded);
-// Goes back a second after a save.
-void popLater(const std::shared_ptr<plat::ViewController>& form);
 std::string joined(const std::vector<std::string>& parts);
 
 }  // namespace guideform

@@ -1,7 +1,6 @@
 #include "guide/TagChipPicker.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
 using namespace plat;
@@ -241,13 +240,7 @@ void CustomTagForm::Successful(const Value& answer) {
     desTitetxt->setText("");
     alertShowWithMsg("添加标签成功");
     NotificationCenter::defaultCenter().post(addedNotification_, addedTag(body), {}, self());
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
+    leaveAfter(1.0);
 }
 
 void CustomTagForm::Failure(const Value& failure) {

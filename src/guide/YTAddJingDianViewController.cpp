@@ -3,7 +3,6 @@
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
@@ -253,11 +252,7 @@ void YTAddJingDianViewController::LoadDatasimgUrl(const std::string& name) {
 void YTAddJingDianViewController::Successful(const Value& answer) {
     NotificationCenter::defaultCenter().post(kAddedNotification, answer["respBody"], {}, self());
     alertString("添加景点成功");
-    auto me = std::static_pointer_cast<YTAddJingDianViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
+    leaveAfter(1.0);
 }
 
 void YTAddJingDianViewController::Failure(const Value& failure) {

@@ -6,7 +6,6 @@
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Regex.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
@@ -366,13 +365,7 @@ void YTGuideApplicationTwoViewController::fileSuccessful(const Value&) {
     guide::saveApplicationCopy(net::SignedInState::userField("uid"), copy);
     net::SignedInState::patchUser("guide_status", "12");
     alertShowWithMsg("保存成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popToRootViewControllerAnimated(true);
-    });
+    leaveAfter(1.0, [](NavigationController& nav) { nav.popToRootViewControllerAnimated(true); });
 }
 
 void YTGuideApplicationTwoViewController::imgFailure(const Value& failure) { failed(failure); }

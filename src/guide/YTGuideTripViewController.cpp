@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "net/SignedInState.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
@@ -184,10 +183,7 @@ void YTGuideTripViewController::SubmitLoadData() {
 
 void YTGuideTripViewController::SubmitSuccessful(const Value&) {
     alertString("设置成功");
-    auto me = std::static_pointer_cast<YTGuideTripViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        if (auto nav = me->navigationController()) nav->popViewControllerAnimated(true);
-    });
+    leaveAfter(1.0);
 }
 
 // A lapsed session on the save is shown like any failure; "保存" can be pressed again.

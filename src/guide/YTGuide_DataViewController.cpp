@@ -8,7 +8,6 @@
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
@@ -623,13 +622,7 @@ void YTGuide_DataViewController::submitLoadDatas() {
 void YTGuide_DataViewController::submitSuccessful(const Value&) {
     net::SignedInState::patchUser("guide_status", "22");
     alertShowWithMsg("提交成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
+    leaveAfter(1.0);
 }
 
 void YTGuide_DataViewController::submitFailure(const Value& failure) { failed(failure); }

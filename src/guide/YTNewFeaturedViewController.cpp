@@ -645,7 +645,7 @@ void YTNewFeaturedViewController::Successful(const Value&) {
     uploadedNames_ = 0;
     NotificationCenter::defaultCenter().post(kSavedNotification, Value(), Value(), weak_from_this().lock());
     alertString("保存成功");
-    guideform::popLater(shared_from_this());
+    leaveAfter(1.0);
 }
 
 void YTNewFeaturedViewController::Failure(const Value& failure) {

@@ -140,7 +140,7 @@ void YTService_IncreaseViewController::bianJiSuccessful(const Value& answer) {
     const Value& body = answer["respBody"];
     if (body.isString()) {
         alertShowWithMsg("数据异常");
-        popLater();
+        leaveAfter(1.0);
         return;
     }
     dataDic = body.isObject() ? body : Value::object();
@@ -400,7 +400,7 @@ void YTService_IncreaseViewController::Successful(const Value&) {
     dispayArray.clear();
     NotificationCenter::defaultCenter().post(kSavedNotification, Value(), Value(), weak_from_this().lock());
     alertShowWithMsg("保存成功");
-    popLater();
+    leaveAfter(1.0);
 }
 
 void YTService_IncreaseViewController::Failure(const Value& failure) {
@@ -421,6 +421,3 @@ void YTService_IncreaseViewController::LoginSuccessful(const Value& answer) {
     }
 }
 
-void YTService_IncreaseViewController::popLater() {
-    guideform::popLater(shared_from_this());
-}

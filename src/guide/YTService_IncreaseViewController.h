@@ -95,7 +95,6 @@ private:
     void submit();
     void relayout();
     void cropped(const plat::ImagePtr& image);
-    void popLater();
     std::string loadedType() const { return dataDic["service_TYPE"].stringValue(); }
     size_t limitOf(const plat::TextField& tf) const override;
     // The request to repeat after a silent re-login: 0 load, 1 upload, 2 save.

@@ -227,18 +227,22 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
 }
 
 void RQHttpKit::deliver(Handler& handler, Value answer) {
-    if (!target || !handler) return;
+    if (!target || !handler) return hideLoadingOverlay();
     // Scheduled, never called inline: the handler runs after this step is over.
-    // A kit delivers once, so the handler moves into the task.
-    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer),
-                                repeat = repeatAfterLogin_] {
-        RepeatAfterLogin mark(repeat);
-        handler(answer);
+    // A kit delivers once, so the handler moves into the task. The overlay
+    // goes only once the answer is handled, so no touch reaches the screen in
+    // between (a form's button pressed again before its screen starts to go).
+    plat::RunLoop::main().post([kit = shared_from_this(), keepTarget = target, handler = std::move(handler),
+                                answer = std::move(answer), repeat = repeatAfterLogin_] {
+        {
+            RepeatAfterLogin mark(repeat);
+            handler(answer);
+        }
+        kit->hideLoadingOverlay();
     });
 }
 
 void RQHttpKit::completed(Kind kind, const std::string& path, plat::HttpResponse& response) {
-    hideLoadingOverlay();
     bool success = !response.transportError && response.status >= 200 && response.status < 300;
     if (!success) {
         // Refused, timed out, or an HTTP error status (anything outside 2xx is routed here).

@@ -1,10 +1,11 @@
 #pragma once
 // The one way screens talk to the server. Each call makes a fresh kit object
 // that composes the address, cookie and headers, runs the request, and on the
-// answer removes the loading overlay, remembers the server's "Set-Cookie",
-// schedules the target's success ("errCode" "0000") or failure handler on the
-// main run loop and hands a successful answer to the answer cache (caching
-// calls), which a handler reading the cache already finds.
+// answer remembers the server's "Set-Cookie", schedules the target's success
+// ("errCode" "0000") or failure handler on the main run loop and hands a
+// successful answer to the answer cache (caching calls), which a handler
+// reading the cache already finds. The loading overlay goes once the handler
+// has run.
 
 #include <functional>
 #include <memory>

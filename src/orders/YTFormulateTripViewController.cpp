@@ -5,7 +5,6 @@
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Dates.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
@@ -441,15 +440,11 @@ void YTFormulateTripViewController::SubmitSuccessful(const Value&) {
     UserDefaults::standard().synchronize();
     alertString("提交成功");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "1"}}));
-    auto me = std::static_pointer_cast<YTFormulateTripViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        auto nav = me->navigationController();
-        // Only while this editor is still the screen on top.
-        if (!nav || nav->topViewController().get() != me.get()) return;
-        const auto& stack = nav->viewControllers();
+    leaveAfter(1.0, [](NavigationController& nav) {
+        const auto& stack = nav.viewControllers();
         // The order list sits third on both roads; a shorter stack just goes back.
-        if (stack.size() > 3) nav->popToViewController(stack[2], true);
-        else nav->popViewControllerAnimated(true);
+        if (stack.size() > 3) nav.popToViewController(stack[2], true);
+        else nav.popViewControllerAnimated(true);
     });
 }
 

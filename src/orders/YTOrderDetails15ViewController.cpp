@@ -535,7 +535,7 @@ void YTOrderDetails15ViewController::cancelOrderSuccessful(const Value&) {
     stopCountdown();
     alertString("订单取消成功");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
-    popSelfAfter(1);
+    leaveAfter(1);
 }
 
 void YTOrderDetails15ViewController::cancelOrderFailure(const Value& answer) { requestFailed(answer); }
@@ -651,7 +651,7 @@ void YTOrderDetails15ViewController::jiXuRefundLoadData() {
 void YTOrderDetails15ViewController::jiXuRefundSuccessful(const Value&) {
     alertString("退款成功");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "1"}}));
-    popSelfAfter(1.5);
+    leaveAfter(1.5);
 }
 
 void YTOrderDetails15ViewController::jiXuRefundFailure(const Value& answer) { requestFailed(answer); }
@@ -832,7 +832,7 @@ void YTOrderDetails15ViewController::expire(bool onArrival) {
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
     if (!onArrival) {
         alertString("订单已过期");
-        return popSelfAfter(1);
+        return leaveAfter(1);
     }
     auto nav = navigationController();
     if (!nav || nav->topViewController().get() != this) return alertString("订单已过期");
@@ -843,12 +843,3 @@ void YTOrderDetails15ViewController::expire(bool onArrival) {
     if (below) below->alertString("订单已过期");
 }
 
-void YTOrderDetails15ViewController::popSelfAfter(double delay) {
-    auto me = std::static_pointer_cast<YTOrderDetails15ViewController>(shared_from_this());
-    RunLoop::main().after(delay, [me] { me->popSelfIfOnTop(); });
-}
-
-void YTOrderDetails15ViewController::popSelfIfOnTop() {
-    auto nav = navigationController();
-    if (nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
-}

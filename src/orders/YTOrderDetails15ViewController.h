@@ -191,10 +191,6 @@ private:
     // The time to pay has run out: the lists are told and the screen goes.
     // Found on the answer, it closes at once, its words on the screen below.
     void expire(bool onArrival);
-    // Pops this screen, and only while it is the top of its stack.
-    void popSelfIfOnTop();
-    // Pops later, the screen kept alive until then (and only if still on top).
-    void popSelfAfter(double seconds);
     // Any failure of this screen's requests: the re-login, else the message.
     void requestFailed(const plat::Value& answer);
 

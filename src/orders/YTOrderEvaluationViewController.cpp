@@ -3,7 +3,6 @@
 #include "discover/YTPhotoScrollViewController.h"
 #include "net/Envelope.h"
 #include "orders/YTOrder15ViewController.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
@@ -174,17 +173,10 @@ void YTOrderEvaluationViewController::LoginFailure(const Value& failure) {
 }
 
 void YTOrderEvaluationViewController::returnToOrderListLater() {
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(kPopDelay, [weak] {
-        // Only a rating screen still alive and in front goes back: one the
-        // person has left meanwhile takes nobody else's stack with it.
-        auto me = weak.lock();
-        if (!me) return;
-        auto nav = me->navigationController();
-        if (!nav || nav->topViewController() != me) return;
-        for (const auto& vc : nav->viewControllers())
+    leaveAfter(kPopDelay, [](NavigationController& nav) {
+        for (const auto& vc : nav.viewControllers())
             if (std::dynamic_pointer_cast<YTOrder15ViewController>(vc)) {
-                nav->popToViewController(vc, true);
+                nav.popToViewController(vc, true);
                 return;
             }
     });

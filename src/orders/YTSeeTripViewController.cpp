@@ -4,7 +4,6 @@
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Dates.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
@@ -209,12 +208,7 @@ void YTSeeTripViewController::rejectSuccessful(const Value&) {
     for (int64_t tag : {int64_t(kRejectTag), int64_t(kConfirmTag)})
         if (auto b = std::dynamic_pointer_cast<Button>(view()->viewWithTag(tag))) b->setEnabled(false);
     alertString(stateIndex == 2 ? "驳回行程成功" : "行程确认成功");
-    auto me = std::static_pointer_cast<YTSeeTripViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        // Only while this screen is still the one on top.
-        auto nav = me->navigationController();
-        if (nav && nav->topViewController().get() == me.get()) nav->popToRootViewControllerAnimated(true);
-    });
+    leaveAfter(1.0, [](NavigationController& nav) { nav.popToRootViewControllerAnimated(true); });
 }
 
 void YTSeeTripViewController::rejectFailure(const Value& answer) {

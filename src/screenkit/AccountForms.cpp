@@ -179,15 +179,6 @@ bool offNavigationStack(ViewController& screen) {
     return std::find(stack.begin(), stack.end(), screen.shared_from_this()) == stack.end();
 }
 
-void popAfter(ViewController& screen, double seconds) {
-    std::weak_ptr<ViewController> weak = screen.weak_from_this();
-    RunLoop::main().after(seconds, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController()) nav->popViewControllerAnimated(true);
-    });
-}
-
 void loginAgainOrAlert(YTBaseViewController& screen, const Value& failure) {
     if (screen.loginAgainIfLapsed(failure)) return;
     screen.alertString(plat::format("%@", failure["msg"]));

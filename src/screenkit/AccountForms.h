@@ -108,9 +108,6 @@ void addTapHandler(plat::View& root, Screen* screen, void (Owner::*onTap)()) {
 // covered by another is still on it).
 bool offNavigationStack(plat::ViewController& screen);
 
-// Pops the screen `seconds` from now if it is still alive then.
-void popAfter(plat::ViewController& screen, double seconds);
-
 // A lapsed session logs in again (the screen repeats its request once signed
 // in, and only once); any other failure shows its "msg".
 void loginAgainOrAlert(YTBaseViewController& screen, const plat::Value& failure);

@@ -29,6 +29,18 @@ const Color kSeparatorGrey = Color::rgb(216, 216, 216);
 const Color kHintGrey = Color::rgb(207, 207, 207);
 const Color kLinkBlue = Color::rgb(31, 132, 223);
 
+// Laid over a screen saying goodbye: every touch ends on it, and it passes
+// none on to the screen behind it.
+class GoodbyeCover : public View {
+public:
+    using View::View;
+    PLAT_CLASS_NAME(GoodbyeCover)
+    void touchesBegan(Point) override {}
+    void touchesMoved(Point) override {}
+    void touchesEnded(Point) override {}
+    void touchesCancelled(Point) override {}
+};
+
 }  // namespace
 
 // ---- life cycle ----
@@ -53,6 +65,7 @@ void YTBaseViewController::viewWillDisappear(bool animated) {
 
 void YTBaseViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
+    endGoodbye();
     leaving_ = false;
     stayed_ = false;
 }
@@ -194,6 +207,53 @@ void YTBaseViewController::hideLoadingOverlay() {
     if (!loadingView) return;
     loadingView->removeFromSuperview();
     loadingView.reset();
+}
+
+// ---- leaving once a form is answered ----
+
+void YTBaseViewController::leaveAfter(double seconds, Leave leave) {
+    auto root = view();
+    root->endEditing(true);
+    if (!goodbyeCover_) {
+        // Clear, and above whatever the screen shows: every touch ends on it.
+        goodbyeCover_ = std::make_shared<GoodbyeCover>(root->bounds());
+        goodbyeCover_->setBackgroundColor(Color::clear());
+        goodbyeCover_->accessibilityIdentifier = kGoodbyeCoverId;
+    }
+    goodbyeCover_->setFrame(root->bounds());
+    root->addSubview(goodbyeCover_);
+    root->bringSubviewToFront(goodbyeCover_);
+    if (goodbyeTimer_) goodbyeTimer_->invalidate();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    goodbyeTimer_ = RunLoop::main().after(seconds, [weak, leave = std::move(leave)] {
+        auto me = std::dynamic_pointer_cast<YTBaseViewController>(weak.lock());
+        if (!me) return;
+        me->goodbyeTimer_.reset();
+        auto nav = me->navigationController();
+        // Whatever is in front now is not this screen's to take away.
+        if (!nav || !me->isInFront()) return me->endGoodbye();
+        if (leave)
+            leave(*nav);
+        else
+            nav->popViewControllerAnimated(true);
+        if (nav->topViewController() == me) me->endGoodbye();
+    });
+}
+
+bool YTBaseViewController::isInFront() {
+    auto nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) return false;
+    // An alert or sheet over it is no screen in front: it goes with the screen.
+    auto presented = presentedViewController();
+    if (presented && !dynamic_cast<AlertBase*>(presented.get())) return false;
+    return appearance() == Appearance::Appeared && isViewLoaded() && view()->window();
+}
+
+void YTBaseViewController::endGoodbye() {
+    if (goodbyeTimer_) goodbyeTimer_->invalidate();
+    goodbyeTimer_.reset();
+    if (goodbyeCover_) goodbyeCover_->removeFromSuperview();
+    goodbyeCover_.reset();
 }
 
 void YTBaseViewController::addKongBaiImageView() {

@@ -24,6 +24,10 @@
 #include "platform/ui/WebView.h"
 #include "screenkit/YTloadingView.h"
 
+namespace plat {
+class Timer;
+}
+
 class YTBaseViewController : public plat::ViewController,
                              public plat::ActionSheetDelegate,
                              public plat::AlertViewDelegate {
@@ -86,6 +90,21 @@ public:
     void showLoadingOverlay();
     void hideLoadingOverlay();
     std::shared_ptr<YTloadingView> loadingView;
+
+    // ---- leaving once a form is answered ----
+    // How the screen goes when its time comes; empty pops it.
+    using Leave = std::function<void(plat::NavigationController& nav)>;
+    // The goodbye after a form's answer: from now the screen takes no touch
+    // (a second press of what sent the form sends nothing) and its fields give
+    // up the keys; `seconds` from now it leaves, only if it is then the screen
+    // in front (isInFront). When it is not, or leaving left it on top, it
+    // stays and takes touches again. The goodbye ends once it disappears.
+    void leaveAfter(double seconds, Leave leave = {});
+    bool isLeaving() const { return goodbyeCover_ != nullptr; }
+    // Top of its stack, appeared, in the window, with no screen presented
+    // over it (an alert or sheet may be: it goes with the screen).
+    bool isInFront();
+    static constexpr const char* kGoodbyeCoverId = "goodbyeCover";
 
     // The load-failed placeholder (tag 10086), at most one, under any toast.
     void addKongBaiImageView();
@@ -186,6 +205,10 @@ public:
 
 private:
     void dial(const std::string& number);
+    void endGoodbye();
+
+    plat::ViewPtr goodbyeCover_;
+    std::shared_ptr<plat::Timer> goodbyeTimer_;
 
     bool leaving_ = false;  // told it will disappear, not yet that it did
     bool stayed_ = false;

@@ -48,8 +48,15 @@ TEST_F(Complaints, EachKindSendsItsCodeAndTheTextAsTyped) {
                                                                     {"隐形购物", "3"},   {"对当地不熟悉", "4"},
                                                                     {"不文明内容", "5"}, {"其他", "6"}};
     server->scriptJson("/complain/add", ok(Value()));
-    driver.type(" 导游迟到 ", screen->txtView);
     for (size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) {
+            // A sent form goes: each kind is sent from a form of its own.
+            advance(2);
+            settle();
+            ASSERT_EQ(top(), root);
+            screen = push(std::make_shared<YTComplaintsViewController>());
+        }
+        driver.type(" 导游迟到 ", screen->txtView);
         auto t = driver.tap(ViewQuery::text(kinds[i].first));
         ASSERT_TRUE(t) << kinds[i].first;
         EXPECT_EQ(t.target->tag(), YTComplaintsViewController::kFirstKindTag + int64_t(i));
@@ -58,7 +65,6 @@ TEST_F(Complaints, EachKindSendsItsCodeAndTheTextAsTyped) {
         ASSERT_EQ(sent.size(), i + 1);
         EXPECT_EQ(sent[i].queryParam("agent"), agent());
         EXPECT_EQ(plainText(sent[i]), Value::object({{"type", kinds[i].second}, {"comtent", " 导游迟到 "}}));
-        driver.tap(ViewQuery::text(kinds[i].first));  // unchoose for the next round
     }
 }
 

@@ -184,13 +184,17 @@ protected:
     void SetUp() override {
         Mall::SetUp();
         mall = openMall();
+        openForm();
+        server->clear();
+    }
+    // The mall page's call that opens the review form.
+    void openForm() {
         const std::string target = R"({"icon":"","name":"保温杯","content":"不锈钢","orderId":"M-77"})";
         driver.navigateWeb("objc://addComment?/?" + percentEncode(target));
         idle();
         settle();
         form = std::dynamic_pointer_cast<YTMallEvaluationViewController>(top());
         ASSERT_TRUE(form);
-        server->clear();
     }
     void TearDown() override {
         form.reset();
@@ -385,6 +389,12 @@ TEST_F(MallReview, ATapOnTheStarsSetsAFractionalScore) {
     send();
     EXPECT_EQ(reviewSent(0)["evaluation_score"].stringValue(), "2.4");
 
+    // A sent review's form goes; the next review is a form of its own.
+    advance(2);
+    settle();
+    ASSERT_EQ(top(), mall);
+    openForm();
+    typeReview("星");
     tapStar(4, 0.9995);
     send();
     EXPECT_EQ(reviewSent(1)["evaluation_score"].stringValue(), "5.0");

@@ -647,7 +647,10 @@ TEST_F(OrderRating, ASecondTapWhileSendingOrAfterSuccessSendsNothing) {
     EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
     EXPECT_TRUE(rating->isSent());
     EXPECT_EQ(posted.size(), 1u);
-    // After success (the screen stays: no list below), a tap sends nothing more.
+    // After success the screen takes no tap until its time to go; with no list
+    // below to go back to it stays, and a tap then sends nothing more.
+    advance(1.5);
+    settle();
     send();
     EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
     EXPECT_EQ(posted.size(), 1u);

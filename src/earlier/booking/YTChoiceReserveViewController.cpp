@@ -22,7 +22,6 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Regex.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -345,13 +344,7 @@ void YTChoiceReserveViewController::restack() {
 
 void YTChoiceReserveViewController::dataFault() {
     alertShowWithMsg("数据异常");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    auto keep = shared_from_this();
-    RunLoop::main().after(1, [keep] {
-        if (auto nav = keep->navigationController()) {
-            if (nav->topViewController() == keep) nav->popViewControllerAnimated(true);
-        }
-    });
+    leaveAfter(1);
 }
 
 bool YTChoiceReserveViewController::sumMoney() {

@@ -218,7 +218,7 @@ void YTAuthenticationIdentityViewController::Successful(const Value& answer) {
     for (const char* key : {"pasp_stat", "icon", "idcard", "realPic"})
         if (body[key].isString() || body[key].isNumber()) net::SignedInState::patchUser(key, Value(text(body[key])));
     alertString("提交信息成功！");
-    account::popAfter(*this, 2);
+    leaveAfter(2);
 }
 
 void YTAuthenticationIdentityViewController::imgFailure(const Value& failure) { Failure(failure); }

@@ -4,23 +4,12 @@
 #include <string>
 
 #include "platform/automation/ScreenDirectory.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ViewController.h"
 
 using namespace plat;
 
 namespace earlier {
-
-void popAfterASecond(ViewController& screen) {
-    std::weak_ptr<ViewController> weak = screen.weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
-}
 
 bool pushRegistered(ViewController& from, const std::string& className, const Value& inputs) {
     std::string error;

@@ -11,7 +11,4 @@ namespace earlier {
 // driver's directory; false when it is not there (yet).
 bool pushRegistered(plat::ViewController& from, const std::string& className, const plat::Value& inputs = {});
 
-// A second after a saved message the screen goes back, if it is still on top by then.
-void popAfterASecond(plat::ViewController& screen);
-
 }  // namespace earlier

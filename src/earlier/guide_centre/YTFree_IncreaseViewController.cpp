@@ -503,7 +503,7 @@ void YTFree_IncreaseViewController::LoadData() {
 void YTFree_IncreaseViewController::Successful(const Value&) {
     NotificationCenter::defaultCenter().post(kSavedNotification, Value(), Value(), self());
     alertShowWithMsg("保存成功");
-    popAfterASecond(*this);
+    leaveAfter(1.0);
 }
 
 void YTFree_IncreaseViewController::Failure(const Value& answer) {

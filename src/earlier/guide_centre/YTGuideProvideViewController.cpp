@@ -175,7 +175,7 @@ void YTGuideProvideViewController::ProvideSuccessful(const Value&) {
     isSucc = true;
     LoginLoadData();
     alertShowWithMsg("设置成功");
-    popAfterASecond(*this);
+    leaveAfter(1.0);
 }
 
 void YTGuideProvideViewController::ProvideFailure(const Value& answer) {

@@ -6,7 +6,6 @@
 #include "earlier/guide_centre/PayoutParts.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
@@ -126,14 +125,9 @@ void YTGuideZhiFuBaoTwoViewController::Successful(const Value& answer) {
     take("aliacc", zhifubaotxt->text());
     take("aliacc_Time", "");
     alertShowWithMsg("支付宝账号设置成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        auto nav = me->navigationController();
-        if (!nav || nav->topViewController() != me) return;
-        const auto& stack = nav->viewControllers();
-        if (stack.size() >= 2) nav->popToViewController(stack[1], true);
+    leaveAfter(1.0, [](NavigationController& nav) {
+        const auto& stack = nav.viewControllers();
+        if (stack.size() >= 2) nav.popToViewController(stack[1], true);
     });
 }
 

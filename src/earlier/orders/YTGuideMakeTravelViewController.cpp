@@ -9,7 +9,6 @@
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -135,11 +134,7 @@ void YTGuideMakeTravelViewController::LoadDatas() {
 
 void YTGuideMakeTravelViewController::sent(const Value&) {
     alertString("提交成功");
-    std::weak_ptr<ViewController> weak = shared_from_this();
-    RunLoop::main().after(1, [weak] {
-        auto me = weak.lock();
-        if (me && me->navigationController()) me->navigationController()->popViewControllerAnimated(true);
-    });
+    leaveAfter(1);
 }
 
 void YTGuideMakeTravelViewController::sendFailed(const Value& failure) {
