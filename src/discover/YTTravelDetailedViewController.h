@@ -56,6 +56,8 @@ public:
     void WeatherZhanShi();
     // A touch on the screen itself closes the open overlays.
     void touchesBegan(plat::Point p) override;
+    // Escape closes them too.
+    bool closeOwnOverlay() override;
 
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
@@ -75,5 +77,13 @@ private:
     void runCommand(const WebBridge::BridgeCall& call);
     void weatherAnswered(const std::string& body);
     void setPageLabel(int index);
+    // Fades out and removes every overlay laid over the page.
     void closeOverlays();
+    void weatherFailed();
+
+    // Every pager and weather panel laid and not yet closed.
+    std::vector<plat::ViewPtr> overlays_;
+    // The pager's call held while a pager is open, the weather's while it is
+    // being read or its panel is open.
+    WebBridge::OpenGate opening_;
 };
