@@ -172,8 +172,10 @@ bool OpenGate::isHeld(std::string_view command) const {
 bool mayAct(const WebView& webView, std::string_view command, const OpenGate* gate) {
     if (talksWithPageOnly(command)) return true;
     if (gate && gate->isHeld(command)) return false;
-    auto screen = screenShowing(webView);
-    return screen && screenIsSettled(*screen);
+    if (auto screen = screenShowing(webView)) return screenIsSettled(*screen);
+    // A panel laid straight in the window lies in front of every screen.
+    auto window = webView.window();
+    return window && window->shownAlerts().empty() && !window->screensMoving();
 }
 
 bool route(const WebView& webView, std::string_view address, bool rejoin, const Perform& perform,

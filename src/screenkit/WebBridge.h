@@ -88,7 +88,8 @@ private:
     std::vector<std::string> held_;
 };
 
-// The command may be acted on now (see above); gate may be null.
+// The command may be acted on now (see above); gate may be null. A page in a
+// panel laid straight in the window is settled while the window is.
 bool mayAct(const plat::WebView& webView, std::string_view command, const OpenGate* gate);
 
 using Perform = std::function<void(const std::string& command, const std::string& argument)>;
