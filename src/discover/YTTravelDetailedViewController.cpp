@@ -7,6 +7,7 @@
 #include "discover/YTWeatherTableViewCell.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/ImageLoader.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "screenkit/NibParts.h"
+#include "screenkit/Toast.h"
 #include "screenkit/WeatherFrames.h"
 #include "rules/AnswerCounts.h"
 
@@ -190,6 +192,7 @@ void YTTravelDetailedViewController::tuijianViewindex(int n) {
     tuijianView = std::make_shared<View>(root->bounds());
     tuijianView->setAlpha(0);
     overlays_.push_back(tuijianView);
+    overlaysShownAt_ = RunLoop::main().now() + 2 * toast::kFadeSeconds;
     opening_.hold("goToTuiJian");
     auto background = std::make_shared<ImageView>(root->bounds());
     background->setImage(imageNamed("pub_bj11"));
@@ -258,7 +261,12 @@ void YTTravelDetailedViewController::scrollViewDidEndDecelerating(ScrollView& sv
     setPageLabel(int(sv.contentOffset().x / sv.frame().width()));
 }
 
-void YTTravelDetailedViewController::touchesBegan(Point) { closeOverlays(); }
+void YTTravelDetailedViewController::touchesBegan(Point) {
+    // The second click of the double click that opened an overlay lands on it
+    // as it fades in: it closes nothing.
+    if (RunLoop::main().now() < overlaysShownAt_) return;
+    closeOverlays();
+}
 
 bool YTTravelDetailedViewController::closeOwnOverlay() {
     if (overlays_.empty()) return false;
@@ -323,6 +331,7 @@ void YTTravelDetailedViewController::WeatherZhanShi() {
     weatherView->setAlpha(0);
     root->addSubview(weatherView);
     overlays_.push_back(weatherView);
+    overlaysShownAt_ = RunLoop::main().now() + 2 * toast::kFadeSeconds;
     opening_.hold("showWeather");
 
     auto card = loadXIB("HomeXIB", int32_t(kWeatherCardTag));

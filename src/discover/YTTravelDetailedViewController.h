@@ -54,7 +54,8 @@ public:
     void request(const std::string& address);
     void ShuaXinCilck(plat::ViewPtr sender);
     void WeatherZhanShi();
-    // A touch on the screen itself closes the open overlays.
+    // A touch on the screen itself closes the open overlays, once the last
+    // one laid has faded in.
     void touchesBegan(plat::Point p) override;
     // Escape closes them too.
     bool closeOwnOverlay() override;
@@ -83,6 +84,8 @@ private:
 
     // Every pager and weather panel laid and not yet closed.
     std::vector<plat::ViewPtr> overlays_;
+    // When the last one laid has faded in (run loop time).
+    double overlaysShownAt_ = 0;
     // The pager's call held while a pager is open, the weather's while it is
     // being read or its panel is open.
     WebBridge::OpenGate opening_;

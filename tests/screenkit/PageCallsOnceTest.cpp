@@ -173,8 +173,8 @@ TEST_F(PageCallsOnce, ADoubleClickedCallOpensOneScreen) {
 
 // The city page's cards and weather panel: each asked for twice opens once
 // (the weather asked once while its answer is on its way); the two are
-// independent, and a click or Escape closes every overlay laid, after which
-// the page may open them again.
+// independent, and a click once they show, or Escape, closes every overlay
+// laid, after which the page may open them again.
 TEST_F(PageCallsOnce, TheCityPagesOverlaysOpenOnceAndAlwaysClose) {
     auto s = city();
     push(s);
@@ -190,6 +190,12 @@ TEST_F(PageCallsOnce, TheCityPagesOverlaysOpenOnceAndAlwaysClose) {
     web.navigate("objc://showWeather?/?");
     idle();
     EXPECT_EQ(server->requestsTo("/area/getWeather").size(), 1u) << "the panel is open";
+    // A click on the panel fading in (a double click's second) closes nothing;
+    // once it shows, a click closes both.
+    ASSERT_TRUE(driver().tap(s->weatherView).ok);
+    EXPECT_TRUE(s->weatherView);
+    EXPECT_EQ(pagersOver(*s), 1);
+    advance(0.6);
     tapOn(s->weatherView);
     EXPECT_EQ(pagersOver(*s), 0);
     EXPECT_FALSE(s->weatherView);
@@ -217,6 +223,7 @@ TEST_F(PageCallsOnce, TheCityPagesOverlaysOpenOnceAndAlwaysClose) {
     web.navigate("objc://goToTuiJian?/?" + spotsArgument(2, 0));
     s->tuijianViewindex(1);
     EXPECT_EQ(pagersOver(*s), 2);
+    advance(0.6);
     tapOn(s->yeshulabel);
     EXPECT_EQ(pagersOver(*s), 0);
     EXPECT_FALSE(s->weatherView);

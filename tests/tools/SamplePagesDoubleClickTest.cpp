@@ -1,7 +1,8 @@
 // The sample server's city page in the real engine, double clicked as a quick
 // hand does: both clicks reach the page before the run loop turns, so the
-// page calls twice. A spot row opens the cards once and a click closes them;
-// a guide row pushes one guide page.
+// page calls twice, or the first call opens the cards before the second click.
+// A spot row opens the cards once and a click closes them; a guide row pushes
+// one guide page.
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,10 @@ protected:
 
     // Two clicks in place, nothing of the run loop between them.
     void doubleClick(Point p) {
-        window->touchBegin(p);
-        window->touchEnd(p);
-        window->touchBegin(p);
-        window->touchEnd(p);
+        for (int i = 0; i < 2; ++i) {
+            window->touchBegin(p);
+            window->touchEnd(p);
+        }
     }
 
     // The page has called `command` `times` times and each call was decided.
@@ -114,25 +115,44 @@ protected:
 
 }  // namespace
 
+// The second click comes before the first one's call is answered (both reach
+// the page), or after it (on the cards as they fade in): either way one set of
+// cards opens and stays, and a click once they show closes them.
 TEST_F(SamplePagesDoubleClick, ASpotRowOpensTheCardsOnceAndAClickClosesThem) {
     showOsaka();
     const Point row = textInWindow("黑门市场");
     ASSERT_GE(row.y, 0) << "no spot row on the page";
-    doubleClick(row);
-    ASSERT_TRUE(called("goToTuiJian", 2));
-    RunLoop::main().waitIdle(testsupport::kPageWait);
-    EXPECT_EQ(pagers(), 1);
-    ASSERT_TRUE(city->yeshulabel);
-    EXPECT_EQ(city->yeshulabel->text(), "3 /3");
+    for (const bool answeredBetween : {false, true}) {
+        SCOPED_TRACE(answeredBetween ? "second click on the cards" : "both clicks on the page");
+        const size_t before = std::count_if(city->webView->navigationLog().begin(),
+                                            city->webView->navigationLog().end(), [](const WebNavigation& n) {
+                                                return n.url.rfind("objc://goToTuiJian", 0) == 0;
+                                            });
+        window->touchBegin(row);
+        window->touchEnd(row);
+        if (answeredBetween) {
+            ASSERT_TRUE(called("goToTuiJian", before + 1));
+            RunLoop::main().waitIdle(testsupport::kPageWait);
+            ASSERT_EQ(pagers(), 1);
+        }
+        window->touchBegin(row);
+        window->touchEnd(row);
+        ASSERT_TRUE(called("goToTuiJian", answeredBetween ? before + 1 : before + 2));
+        RunLoop::main().waitIdle(testsupport::kPageWait);
+        EXPECT_EQ(pagers(), 1);
+        ASSERT_TRUE(city->yeshulabel);
+        EXPECT_EQ(city->yeshulabel->text(), "3 /3");
 
-    // A click on the cards closes them; the page is in front again.
-    window->tap(city->mScrollView->convertPoint(
-        Point{city->mScrollView->bounds().midX(), city->mScrollView->bounds().midY()}, nullptr));
-    RunLoop::main().advance(0.5);
-    EXPECT_EQ(pagers(), 0);
-    for (auto& v : city->view()->subviews()) EXPECT_FALSE(v->viewWithTag(35000)) << "cards left in front";
-    auto hit = window->hitTest(row);
-    EXPECT_TRUE(hit && (hit == city->webView || hit->isDescendantOf(city->webView.get())));
+        // Once they show, a click on the cards closes them and the page is in front again.
+        RunLoop::main().advance(0.6);
+        window->tap(city->mScrollView->convertPoint(
+            Point{city->mScrollView->bounds().midX(), city->mScrollView->bounds().midY()}, nullptr));
+        RunLoop::main().advance(0.5);
+        EXPECT_EQ(pagers(), 0);
+        for (auto& v : city->view()->subviews()) EXPECT_FALSE(v->viewWithTag(35000)) << "cards left in front";
+        auto hit = window->hitTest(row);
+        EXPECT_TRUE(hit && (hit == city->webView || hit->isDescendantOf(city->webView.get())));
+    }
 }
 
 TEST_F(SamplePagesDoubleClick, AGuideRowPushesOneGuidePage) {
