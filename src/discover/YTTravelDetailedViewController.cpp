@@ -7,6 +7,7 @@
 #include "discover/YTWeatherTableViewCell.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/ImageLoader.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "screenkit/NibParts.h"
+#include "screenkit/Toast.h"
 #include "screenkit/WeatherFrames.h"
 #include "rules/AnswerCounts.h"
 
@@ -144,7 +146,8 @@ void YTTravelDetailedViewController::viewDidDisappear(bool animated) {
 bool YTTravelDetailedViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                        WebViewNavigationType) {
     removeKongBaiImageView();
-    return WebBridge::routePageNavigation(web, url, [this](const WebBridge::BridgeCall& call) { runCommand(call); });
+    return WebBridge::routePageNavigation(
+        web, url, [this](const WebBridge::BridgeCall& call) { runCommand(call); }, true, &opening_);
 }
 
 void YTTravelDetailedViewController::runCommand(const WebBridge::BridgeCall& call) {
@@ -169,6 +172,7 @@ void YTTravelDetailedViewController::runCommand(const WebBridge::BridgeCall& cal
         guide->guideDic = *parsed;
         if (auto nav = navigationController()) nav->pushViewController(guide, true);
     } else if (c == "showWeather") {
+        opening_.hold("showWeather");
         request(weatherAddress(cityDic));
     }
 }
@@ -187,6 +191,9 @@ void YTTravelDetailedViewController::tuijianViewindex(int n) {
     const double W = root->bounds().width(), H = root->bounds().height();
     tuijianView = std::make_shared<View>(root->bounds());
     tuijianView->setAlpha(0);
+    overlays_.push_back(tuijianView);
+    overlaysShownAt_ = RunLoop::main().now() + 2 * toast::kFadeSeconds;
+    opening_.hold("goToTuiJian");
     auto background = std::make_shared<ImageView>(root->bounds());
     background->setImage(imageNamed("pub_bj11"));
     tuijianView->addSubview(background);
@@ -254,11 +261,24 @@ void YTTravelDetailedViewController::scrollViewDidEndDecelerating(ScrollView& sv
     setPageLabel(int(sv.contentOffset().x / sv.frame().width()));
 }
 
-void YTTravelDetailedViewController::touchesBegan(Point) { closeOverlays(); }
+void YTTravelDetailedViewController::touchesBegan(Point) {
+    // The second click of the double click that opened an overlay lands on it
+    // as it fades in: it closes nothing.
+    if (RunLoop::main().now() < overlaysShownAt_) return;
+    closeOverlays();
+}
+
+bool YTTravelDetailedViewController::closeOwnOverlay() {
+    if (overlays_.empty()) return false;
+    closeOverlays();
+    return true;
+}
 
 void YTTravelDetailedViewController::closeOverlays() {
-    if (tuijianView) ShowArrow(tuijianView);
-    if (weatherView) ShowArrow(weatherView);
+    for (auto& overlay : overlays_) ShowArrow(overlay);
+    overlays_.clear();
+    opening_.release("goToTuiJian");
+    opening_.release("showWeather");
     tuijianView.reset();
     mScrollView.reset();
     yeshulabel.reset();
@@ -278,16 +298,22 @@ void YTTravelDetailedViewController::request(const std::string& address) {
         std::static_pointer_cast<YTTravelDetailedViewController>(shared_from_this());
     HttpClient::send(std::move(req), [weak](HttpResponse response) {
         auto me = weak.lock();
-        if (!me || response.transportError) return;
+        if (!me) return;
+        if (response.transportError) return me->weatherFailed();
         me->weatherAnswered(response.body);
     });
 }
 
+void YTTravelDetailedViewController::weatherFailed() {
+    // No panel opened: the page may ask again.
+    if (!weatherView) opening_.release("showWeather");
+}
+
 void YTTravelDetailedViewController::weatherAnswered(const std::string& body) {
     const auto parsed = Value::parse(body);
-    if (!parsed) return;
+    if (!parsed) return weatherFailed();
     const Value& entry = (*parsed)[kWeatherKey][0];
-    if (entry["status"].stringValue() != "ok") return;
+    if (entry["status"].stringValue() != "ok") return weatherFailed();
     weatherArray = entry["daily_forecast"].isArray() ? entry["daily_forecast"] : Value::array();
     weatherDic = entry["now"];
     WeatherZhanShi();
@@ -296,11 +322,17 @@ void YTTravelDetailedViewController::weatherAnswered(const std::string& body) {
 void YTTravelDetailedViewController::ShuaXinCilck(ViewPtr) { request(weatherAddress(cityDic)); }
 
 void YTTravelDetailedViewController::WeatherZhanShi() {
-    if (weatherView) weatherView->removeFromSuperview();
+    if (weatherView) {
+        weatherView->removeFromSuperview();
+        std::erase(overlays_, weatherView);
+    }
     auto root = view();
     weatherView = std::make_shared<View>(root->bounds());
     weatherView->setAlpha(0);
     root->addSubview(weatherView);
+    overlays_.push_back(weatherView);
+    overlaysShownAt_ = RunLoop::main().now() + 2 * toast::kFadeSeconds;
+    opening_.hold("showWeather");
 
     auto card = loadXIB("HomeXIB", int32_t(kWeatherCardTag));
     if (!card) card = buildWeatherCard();

@@ -54,8 +54,11 @@ public:
     void request(const std::string& address);
     void ShuaXinCilck(plat::ViewPtr sender);
     void WeatherZhanShi();
-    // A touch on the screen itself closes the open overlays.
+    // A touch on the screen itself closes the open overlays, once the last
+    // one laid has faded in.
     void touchesBegan(plat::Point p) override;
+    // Escape closes them too.
+    bool closeOwnOverlay() override;
 
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
@@ -75,5 +78,15 @@ private:
     void runCommand(const WebBridge::BridgeCall& call);
     void weatherAnswered(const std::string& body);
     void setPageLabel(int index);
+    // Fades out and removes every overlay laid over the page.
     void closeOverlays();
+    void weatherFailed();
+
+    // Every pager and weather panel laid and not yet closed.
+    std::vector<plat::ViewPtr> overlays_;
+    // When the last one laid has faded in (run loop time).
+    double overlaysShownAt_ = 0;
+    // The pager's call held while a pager is open, the weather's while it is
+    // being read or its panel is open.
+    WebBridge::OpenGate opening_;
 };

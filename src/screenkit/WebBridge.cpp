@@ -1,5 +1,6 @@
 #include "screenkit/WebBridge.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/WebSession.h"
@@ -7,6 +8,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using namespace plat;
 
@@ -133,7 +136,50 @@ bool callIsFromServer(const WebView& webView) {
     return true;
 }
 
-bool route(const WebView& webView, std::string_view address, bool rejoin, const Perform& perform) {
+bool talksWithPageOnly(std::string_view command) {
+    return command == "showLoading" || command == "closeLoading" || command == "showToast" ||
+           command == "getSession" || command == "loadCompleted" || command == "getLocation";
+}
+
+std::shared_ptr<ViewController> screenShowing(const View& view) {
+    if (auto vc = view.viewController()) return vc;
+    for (auto v = view.superview(); v; v = v->superview())
+        if (auto vc = v->viewController()) return vc;
+    return nullptr;
+}
+
+bool screenIsSettled(ViewController& screen) {
+    if (!screen.isViewLoaded() || screen.appearance() != ViewController::Appearance::Appeared) return false;
+    auto window = screen.view()->window();
+    if (!window || !window->shownAlerts().empty() || window->screensMoving()) return false;
+    // The screen the window shows is this one, or a container holding it.
+    const auto front = window->topViewController();
+    for (auto c = screen.shared_from_this(); c; c = c->parentViewController())
+        if (c == front) return true;
+    return false;
+}
+
+void OpenGate::hold(std::string_view command) {
+    if (!isHeld(command)) held_.emplace_back(command);
+}
+
+void OpenGate::release(std::string_view command) { std::erase(held_, command); }
+
+bool OpenGate::isHeld(std::string_view command) const {
+    return std::find(held_.begin(), held_.end(), command) != held_.end();
+}
+
+bool mayAct(const WebView& webView, std::string_view command, const OpenGate* gate) {
+    if (talksWithPageOnly(command)) return true;
+    if (gate && gate->isHeld(command)) return false;
+    if (auto screen = screenShowing(webView)) return screenIsSettled(*screen);
+    // A panel laid straight in the window lies in front of every screen.
+    auto window = webView.window();
+    return window && window->shownAlerts().empty() && !window->screensMoving();
+}
+
+bool route(const WebView& webView, std::string_view address, bool rejoin, const Perform& perform,
+           const OpenGate* gate) {
     const Call call = parse(address, rejoin);
     if (!call.isBridgeCall) return true;
     if (!call.hasCommand) return false;
@@ -143,6 +189,8 @@ bool route(const WebView& webView, std::string_view address, bool rejoin, const 
                      call.command.c_str());
         return false;
     }
+    // The second click of a double click: what the first one opens is open or on its way.
+    if (!mayAct(webView, call.command, gate)) return false;
     if (perform) perform(call.command, call.argument);
     return false;
 }
@@ -174,10 +222,13 @@ BridgeRequest readBridgeRequest(const std::string& url, bool joinRest) {
 }
 
 bool routePageNavigation(const WebView& web, const std::string& url, const std::function<void(const BridgeCall&)>& run,
-                         bool joinRest) {
-    return route(web, url, joinRest, [&run](const std::string& command, const std::string& argument) {
-        if (run) run(BridgeCall{command, argument});
-    });
+                         bool joinRest, const OpenGate* gate) {
+    return route(
+        web, url, joinRest,
+        [&run](const std::string& command, const std::string& argument) {
+            if (run) run(BridgeCall{command, argument});
+        },
+        gate);
 }
 
 bool runLoadingOrSessionCommand(YTBaseViewController& screen, WebView* web, const BridgeCall& call) {

@@ -55,12 +55,50 @@ bool pageIsFromServer(const plat::WebView& webView);
 // are pages of the configured server. Only then are bridge calls obeyed.
 bool callIsFromServer(const plat::WebView& webView);
 
+// ---- one act per click ----
+// The window hands every queued click to a page before the run loop turns, so
+// the second click of a double click can reach the page before the first
+// one's call is acted on, and the page calls twice. A call that only talks
+// with the page (talksWithPageOnly) is always acted on. Any other opens a
+// screen or an overlay, or leaves the screen: it is acted on only while the
+// screen showing the page is settled and what the same command opened before
+// is not pending (OpenGate); else it is dropped, what it would open being open
+// or on its way.
+
+// The loading overlay, a toast, the session, the page's load, the place.
+bool talksWithPageOnly(std::string_view command);
+// The screen whose view holds `view` (the nearest one up its superviews).
+std::shared_ptr<plat::ViewController> screenShowing(const plat::View& view);
+// The screen is in front and still: shown in a window that shows it (or a
+// container holding it) in front, with no alert up and no screen coming in or
+// going.
+bool screenIsSettled(plat::ViewController& screen);
+
+// What a screen's page opened and is not over: a call whose screen or overlay
+// comes after a request (while the request is out), or an overlay over the
+// page (while it is open). Its command's further calls are dropped until the
+// screen releases it; the page's other commands act as ever.
+class OpenGate {
+public:
+    void hold(std::string_view command);
+    void release(std::string_view command);
+    bool isHeld(std::string_view command) const;
+
+private:
+    std::vector<std::string> held_;
+};
+
+// The command may be acted on now (see above); gate may be null. A page in a
+// panel laid straight in the window is settled while the window is.
+bool mayAct(const plat::WebView& webView, std::string_view command, const OpenGate* gate);
+
 using Perform = std::function<void(const std::string& command, const std::string& argument)>;
 // The one decision every view showing a server page makes on a navigation:
 // an "objc" address is never loaded, and its command reaches `perform` only
-// when the call comes from the configured server (callIsFromServer). True when the web
-// view may load the address.
-bool route(const plat::WebView& webView, std::string_view address, bool rejoin, const Perform& perform);
+// when the call comes from the configured server (callIsFromServer) and may
+// act now (mayAct). True when the web view may load the address.
+bool route(const plat::WebView& webView, std::string_view address, bool rejoin, const Perform& perform,
+           const OpenGate* gate = nullptr);
 // "http://" + "baseUrl" + pathAndQuery. Values inside pathAndQuery must
 // already be encoded with plat::percentEncode.
 std::string serverPageAddress(std::string_view pathAndQuery);
@@ -91,7 +129,8 @@ BridgeRequest readBridgeRequest(const std::string& url, bool joinRest = true);
 // comes from the configured server, and is never loaded. True when the page
 // should load the address. joinRest as for readBridgeRequest.
 bool routePageNavigation(const plat::WebView& web, const std::string& url,
-                         const std::function<void(const BridgeCall&)>& run, bool joinRest = true);
+                         const std::function<void(const BridgeCall&)>& run, bool joinRest = true,
+                         const OpenGate* gate = nullptr);
 
 // The loading overlay and session calls every detail page makes (showLoading,
 // closeLoading, getSession into web); false for any other command.

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
+#include "screenkit/WebBridge.h"
 
 using namespace plat;
 
@@ -79,6 +80,9 @@ bool YTWebAdvertisementViewController::webViewShouldStartLoadWithRequest(WebView
                                                                          WebViewNavigationType) {
     const auto parts = splitAtSeparator(url);
     if (parts.size() < 2) return true;
+    // A double click's second call comes while the page goes: it acts on nothing.
+    const bool call = parts[0] == "objc" || parts[0] == "objctwo";
+    if (call && !WebBridge::screenIsSettled(*this)) return false;
     if (parts[0] == "objc") {
         if (parts[1] == "out") dismissViewControllerAnimated(true);
         return false;

@@ -202,6 +202,7 @@ TEST_F(CityPage, SpotPagerOpensOnTheGivenSpotAndFollowsSwipes) {
     s->webView->navigate("objc://showWeather?/?");
     idle();
     ASSERT_TRUE(s->weatherView);
+    advance(0.6);
     tapOn(s->weatherView);
     EXPECT_FALSE(s->tuijianView);
     EXPECT_FALSE(s->weatherView);

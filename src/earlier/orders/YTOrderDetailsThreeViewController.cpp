@@ -85,10 +85,17 @@ void YTOrderDetailsThreeViewController::reservationsCilck(ViewPtr) {
 bool YTOrderDetailsThreeViewController::webViewShouldStartLoadWithRequest(WebView& wv, const std::string& url,
                                                                           WebViewNavigationType) {
     // Commands are obeyed only from pages of the configured server.
-    return WebBridge::route(wv, url, false, [this](const std::string& command, const std::string&) {
-        if (command == "goToNext") LoadDatas();
-        else if (command == "getSession") webView->stringByEvaluatingJavaScriptFromString(WebBridge::scriptCall("setSession", net::UserIDTime()));
-    });
+    return WebBridge::route(
+        wv, url, false,
+        [this](const std::string& command, const std::string&) {
+            if (command == "goToNext") {
+                opening_.hold("goToNext");
+                LoadDatas();
+            } else if (command == "getSession") {
+                webView->stringByEvaluatingJavaScriptFromString(WebBridge::scriptCall("setSession", net::UserIDTime()));
+            }
+        },
+        &opening_);
 }
 
 void YTOrderDetailsThreeViewController::LoadDatas() {
@@ -100,12 +107,15 @@ void YTOrderDetailsThreeViewController::LoadDatas() {
 }
 
 void YTOrderDetailsThreeViewController::lineAnswered(const Value& answer) {
+    opening_.release("goToNext");
     auto page = std::make_shared<YTChoiceDetailViewController>();
     page->dataDic = answer["respBody"];
     push(*this, page);
 }
 
 void YTOrderDetailsThreeViewController::lineFailed(const Value& failure) {
+    // A log-in asked for again covers the page; the line is read once it is done.
+    opening_.release("goToNext");
     if (loginAgainIfLapsed(failure)) {
         lapsed_ = true;
         return;
@@ -117,6 +127,7 @@ void YTOrderDetailsThreeViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
     if (!lapsed_) return;
     lapsed_ = false;
+    opening_.hold("goToNext");
     LoadDatas();
 }
 

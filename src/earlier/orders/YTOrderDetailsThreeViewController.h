@@ -23,6 +23,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "screenkit/WebBridge.h"
 #include "screenkit/YTBaseViewController.h"
 
 namespace earlier::orders {
@@ -46,6 +47,8 @@ private:
     void lineAnswered(const plat::Value& answer);
     void lineFailed(const plat::Value& failure);
     bool lapsed_ = false;
+    // Held while the line the page asked for is being read.
+    WebBridge::OpenGate opening_;
 };
 
 }  // namespace earlier::orders

@@ -568,6 +568,8 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             sheet->cancel();
             return DriverResult::success();
         }
+        // An overlay the screen shown laid over itself is what is in front.
+        if (auto shown = w->topViewController(); shown && shown->closeOwnOverlay()) return DriverResult::success();
         // The screen presented in front takes its way out, unless one of its
         // own fields has the keyboard: that goes first.
         auto front = w->topPresentedViewController();

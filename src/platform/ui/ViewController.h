@@ -73,6 +73,10 @@ public:
     // A key no field takes ("+", "-") while this screen is presented in
     // front: a screen that answers it does so and returns true.
     virtual bool performKey(const std::string& name) { return false; }
+    // The Escape key while this screen is the one shown: an overlay it laid
+    // over itself (cards, a panel) closes, and true is answered; the default
+    // has none.
+    virtual bool closeOwnOverlay() { return false; }
 
     std::string title;
     NavigationItem navigationItem;
