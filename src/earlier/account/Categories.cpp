@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/foundation/IcuModule.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
@@ -41,12 +42,25 @@ void tapAnywhereToDismissKeyboard(ViewController& screen) { screen.view()->endEd
 
 }  // namespace DismissKeyboard
 
+namespace {
+
+// The whole text's upper case, as Unicode maps it ("ﬀ" is "FF", "ß" "SS");
+// A-Z alone when ICU cannot be had.
+std::string upperCased(const std::string& text) {
+    std::string out;
+    if (const GuideIcuTable* t = icu();
+        t && t->transliterate("Any-Upper", text.data(), int32_t(text.size()), appendUtf8Sink, &out))
+        return out;
+    return toUpperAscii(text);
+}
+
+}  // namespace
+
 bool isChinese(std::string_view text) { return matchesWhole("(^[\\u4e00-\\u9fa5]+$)", text); }
 
 Color htmlColorWithAlpha(std::string_view text, double alpha) {
     // Every blank and line break at either end, as any text field's are trimmed (U+3000, U+00A0, U+2028 …).
-    std::string s = trim(text);
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string s = upperCased(trim(text));
     if (s.size() < 6) return Color::clear();
     if (s.rfind("0X", 0) == 0) s.erase(0, 2);
     if (s.rfind("#", 0) == 0) s.erase(0, 1);

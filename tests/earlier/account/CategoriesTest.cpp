@@ -14,10 +14,10 @@ namespace {
 class Categories : public shelltest::ShellFixture {};
 
 TEST_F(Categories, ColourTextsAndTheirClearCases) {
-    const Color red = Color::rgb(0xAB, 0xCD, 0xEF, 0.5);
     struct Case {
         const char* text;
         bool clear;
+        int rgb = 0xABCDEF;
     } cases[] = {
         {"ABCDEF", false},     {"#abcdef", false},   {"  0xabcdef \n", false}, {"0X#ABCDEF", false},
         {"#ABC", true},        {"0X#ABC", true},     {"#0XABCDEF", true},     {"", true},
@@ -28,13 +28,17 @@ TEST_F(Categories, ColourTextsAndTheirClearCases) {
         {"\u3000 \u00A0\u2003\u0085\u2028", true},
         // Only at the ends: a blank inside is no colour.
         {"#ABC\u3000DEF", true}, {"AB\u00A0CDEF", true},
+        // The whole text upper-cased, as Unicode maps it: each "ﬀ" is "FF".
+        {"\uFB00\uFB00\uFB00", false, 0xFFFFFF}, {" #\uFB00\uFB00\uFB00", false, 0xFFFFFF},
+        {"#\uFB00\uFB00", true}, {"\uFB00\uFB00\uFB00\uFB00", true},
     };
     for (const auto& c : cases) {
         Color got = htmlColorWithAlpha(c.text, 0.5);
+        const Color want = Color::rgb(c.rgb >> 16, (c.rgb >> 8) & 0xFF, c.rgb & 0xFF, 0.5);
         if (c.clear)
             EXPECT_EQ(got.a, 0) << c.text;
         else
-            EXPECT_TRUE(got.r == red.r && got.g == red.g && got.b == red.b && got.a == 0.5) << c.text;
+            EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == 0.5) << c.text;
     }
 }
 
