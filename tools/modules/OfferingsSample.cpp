@@ -12,6 +12,7 @@
 #include "DoorBounds.h"
 #include "SampleModule.h"
 #include "StrictNumbers.h"
+#include "pages/PageKit.h"
 #include "rules/Money.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
@@ -36,38 +37,40 @@ std::vector<std::string> splitComma(const std::string& s) {
     return out;
 }
 
-const char* kPageHead =
-    "<!DOCTYPE html><html><head><meta charset='utf-8'>"
-    "<meta name='viewport' content='width=device-width,initial-scale=1'>"
-    "<style>body{margin:0;font-family:sans-serif;background:#efefef;color:#333}"
-    ".row{display:block;background:#fff;margin:10px 0 0;padding:12px 14px;border-top:1px solid #d8d8d8;"
-    "border-bottom:1px solid #d8d8d8;text-decoration:none;color:#333}"
-    ".row b{font-size:16px}.row p{margin:4px 0 0;color:#999;font-size:13px}.row p.unoffered{color:#f08a24}"
-    ".tag{float:right;color:#009cff;font-size:13px}.empty{padding:40px;text-align:center;color:#999}"
-    "label{display:block;margin:12px 14px 4px;color:#666;font-size:14px}"
-    "input{box-sizing:border-box;width:calc(100% - 28px);margin:0 14px;padding:10px;font-size:15px;"
-    "border:1px solid #d8d8d8;border-radius:4px}"
-    ".item{position:relative}.item .row{padding-right:86px}"
-    ".del{position:absolute;right:14px;bottom:12px;color:#f05a4a;font-size:13px;text-decoration:none}</style>"
-    // A call made while the document is still being read would stop the reading:
-    // calls wait until the document is whole, and go one at a time.
-    "<script>var calls=[],calling=false;"
-    "function nextCall(){var a=calls.shift();if(!a){calling=false;return;}calling=true;location.href=a;"
-    "setTimeout(nextCall,60);}"
-    "function call(c,a){calls.push('objc://'+c+'?/?'+encodeURIComponent(a||''));if(calling)return;calling=true;"
-    "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',nextCall);else nextCall();}"
-    // Removing asks twice, then asks the program who is signed in and sends
-    // that along: the page itself carries no session.
-    "var removing=null;"
-    "function removeOne(el,id){if(el.getAttribute('data-sure')!=='1'){el.setAttribute('data-sure','1');"
-    "el.textContent='确认删除';return;}removing=id;call('getSession','');}"
-    "function setSession(t){if(removing===null)return;var id=removing;removing=null;"
-    "location.href=location.pathname+location.search.replace(/&remove=.*$/,'')+'&remove='+encodeURIComponent(id)"
-    "+'&session='+encodeURIComponent(t);}"
-    "if(/&remove=/.test(location.search))history.replaceState(null,'',location.pathname+"
-    "location.search.replace(/&remove=.*$/,''));"
-    "</script>"
-    "</head><body>";
+const std::string& pageHead() {
+    static const std::string head = std::string(
+        "<!DOCTYPE html><html><head><meta charset='utf-8'>"
+        "<meta name='viewport' content='width=device-width,initial-scale=1'>"
+        "<style>body{margin:0;font-family:sans-serif;background:#efefef;color:#333}"
+        ".row{display:block;background:#fff;margin:10px 0 0;padding:12px 14px;border-top:1px solid #d8d8d8;"
+        "border-bottom:1px solid #d8d8d8;text-decoration:none;color:#333}"
+        ".row b{font-size:16px}.row p{margin:4px 0 0;color:#999;font-size:13px}.row p.unoffered{color:#f08a24}"
+        ".tag{float:right;color:#009cff;font-size:13px}.empty{padding:40px;text-align:center;color:#999}"
+        "label{display:block;margin:12px 14px 4px;color:#666;font-size:14px}"
+        "input{box-sizing:border-box;width:calc(100% - 28px);margin:0 14px;padding:10px;font-size:15px;"
+        "border:1px solid #d8d8d8;border-radius:4px}"
+        ".item{position:relative}.item .row{padding-right:86px}"
+        ".del{position:absolute;right:14px;bottom:12px;color:#f05a4a;font-size:13px;text-decoration:none}</style>"
+        // A call made while the document is still being read would stop the reading:
+        // calls wait until the document is whole, and go one at a time.
+        "<script>var calls=[],calling=false;"
+        "function nextCall(){var a=calls.shift();if(!a){calling=false;return;}calling=true;location.href=a;"
+        "setTimeout(nextCall,60);}"
+        "function call(c,a){calls.push('objc://'+c+'?/?'+encodeURIComponent(a||''));if(calling)return;calling=true;"
+        "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',nextCall);else nextCall();}"
+        // Removing asks first, then asks the program who is signed in and sends
+        // that along: the page itself carries no session.
+        "var removing=null;") + pages::askFirstScript() +
+        "function removeOne(el,id){if(!askFirst(el,'确认删除'))return;removing=id;call('getSession','');}"
+        "function setSession(t){if(removing===null)return;var id=removing;removing=null;"
+        "location.href=location.pathname+location.search.replace(/&remove=.*$/,'')+'&remove='+encodeURIComponent(id)"
+        "+'&session='+encodeURIComponent(t);}"
+        "if(/&remove=/.test(location.search))history.replaceState(null,'',location.pathname+"
+        "location.search.replace(/&remove=.*$/,''));"
+        "</script>"
+        "</head><body>";
+    return head;
+}
 
 // A row of a management list: the row opens the editor, "删除" removes it.
 std::string managedRow(const std::string& editArg, const std::string& id, const std::string& inner) {
@@ -202,7 +205,7 @@ private:
     ModuleReply serviceListPage(ModuleCall& c) {
         auto q = c.query.find("guide_id");
         const std::string uid = q == c.query.end() ? "" : q->second;
-        std::string html = kPageHead;
+        std::string html = pageHead();
         html += "<script>call('loadCompleted','');</script>";
         if (const auto id = removal(c, uid)) {
             auto& items = offers(uid).mutableItems();
@@ -287,7 +290,7 @@ private:
     // The rule goes back whole: its other members as it came, its price list
     // every row, so a rule saved unchanged is the rule it was.
     ModuleReply pricePage() {
-        std::string html = kPageHead;
+        std::string html = pageHead();
         html +=
             "<style>.err{margin:4px 14px 0;color:#f05a4a;font-size:13px;min-height:0}"
             "input.bad{border-color:#f05a4a}"
@@ -419,7 +422,7 @@ private:
     ModuleReply lineListPage(ModuleCall& c) {
         auto q = c.query.find("accid");
         const std::string uid = q == c.query.end() ? "" : q->second;
-        std::string html = kPageHead;
+        std::string html = pageHead();
         html += "<script>var WAP={guideManageLineLoad:function(){location.reload();}};call('loadCompleted','');</script>";
         if (const auto id = removal(c, uid)) {
             if (const Value* l = ownLine(uid, *id)) {

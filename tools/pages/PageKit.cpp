@@ -143,6 +143,21 @@ std::string action(std::string_view command, std::string_view argument, std::str
     return out;
 }
 
+std::string askFirstScript() {
+    // Counted in ticks of the page's timers rather than read off the clock:
+    // a page held up between the two clicks of a double click (a busy
+    // machine) has not shown its question any longer for that.
+    constexpr int kTickMs = 50;
+    const int ticks = int(kAnswerAfterSeconds * 1000 / kTickMs);
+    return "function askFirst(el,question){var state=el.getAttribute('data-asked');"
+           "if(state==='ready'){el.setAttribute('data-asked','answered');return true;}"
+           "if(state===null){el.setAttribute('data-asked','shown');el.textContent=question;var left=" +
+           std::to_string(ticks) +
+           ";var tick=function(){if(--left>0)setTimeout(tick," + std::to_string(kTickMs) +
+           ");else el.setAttribute('data-asked','ready');};setTimeout(tick," + std::to_string(kTickMs) +
+           ");}return false;}";
+}
+
 std::string picture(std::string_view url, std::string_view cls) {
     return "<img class=\"" + escape(cls) + "\" src=\"" + escape(url) + "\" alt=\"\">";
 }

@@ -24,6 +24,15 @@ std::string action(std::string_view command, std::string_view argument, std::str
 // A picture from the server, lazily decoded, with a grey box while it loads.
 std::string picture(std::string_view url, std::string_view cls);
 
+// Script for a page that asks before it removes or changes something:
+// askFirst(el, question) is false on the first click on el, which then reads
+// the question, and true on one later click, once the question has been in
+// sight for a moment (kAnswerAfterSeconds of the page's own running); a click
+// before that, such as a double click's second, answers nothing and the
+// question stays. After its answer el takes no more.
+inline constexpr double kAnswerAfterSeconds = 0.5;
+std::string askFirstScript();
+
 // Text for HTML.
 std::string escape(std::string_view text);
 
