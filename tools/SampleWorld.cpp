@@ -1497,35 +1497,46 @@ void SampleWorld::repairLoaded() {
     recordGivenRatings();
 }
 
-bool SampleWorld::givenBySample(const WorldOrder& o, const Value& r) {
-    if (!r.isObject() || !r["com_createDate"].isString()) return false;
+SampleWorld::RatingWriter SampleWorld::writerOf(const WorldOrder& o, const Value& r) {
+    if (!r.isObject() || !r["com_createDate"].isString()) return RatingWriter::Person;
     const std::string words = r["com_content"].stringValue(), stars = r["com_level"].stringValue();
     const std::string pictures = r["com_imgs"].stringValue(), date = r["com_createDate"].stringValue();
+    auto by = [](bool sample) { return sample ? RatingWriter::Sample : RatingWriter::Person; };
     // The current lists' rated trip (modules/OrdersSample.cpp): its two
     // pictures are the sample's own of that order, which no person can attach.
     if (!pictures.empty()) {
         const auto shown = plat::componentsSeparatedBy(pictures, ",");
         const std::string own = "/pic/comment/order" + o.record["id"].stringValue();
-        return shown.size() == 2 && plat::hasSuffix(shown[0], own + "_1.jpg") &&
-               plat::hasSuffix(shown[1], own + "_2.jpg") && words == "导游很热情，接机准时，行程安排得很周到。" &&
-               stars == "4.5";
+        return by(shown.size() == 2 && plat::hasSuffix(shown[0], own + "_1.jpg") &&
+                  plat::hasSuffix(shown[1], own + "_2.jpg") && words == "导游很热情，接机准时，行程安排得很周到。" &&
+                  stars == "4.5");
     }
     // The first screens' rated trips (modules/EarlierWorldSample.cpp), dated by the sample.
     const Value content = Value::parse(o.record["content"].stringValue()).value_or(Value());
     if (content["gameInfo"].count()) {
-        // A line: thirty days after its booking.
+        // A line: thirty days after its booking, to the millisecond.
         const auto made = keptMadeAtMsOf(o);
-        return made && date == std::to_string(*made + 30 * 86400000LL) && stars == "5" &&
-               words == "线路安排紧凑又不累，" + content["gameInfo"][size_t(0)]["name"].stringValue() + "值得推荐。";
+        if (!made) return RatingWriter::Unknown;
+        return by(date == std::to_string(*made + 30 * 86400000LL) && stars == "5" &&
+                  words == "线路安排紧凑又不累，" + content["gameInfo"][size_t(0)]["name"].stringValue() + "值得推荐。");
     }
-    // A guide's service: the day after its last day.
+    // A guide's service: the midnight that starts the day after its last
+    // day, in the zone of the run that made the order, which no record
+    // names. Every zone's midnight of that day lies within -12:00 … +14:00
+    // of the day's start in UTC, on a quarter hour; the run reading it may
+    // be in any other zone.
     const auto days = keptHeldDaysOf(o);
     const auto travellers = keptTravellersOf(o);
-    if (!days || days->empty() || !travellers) return false;
-    const auto last = plat::parseDate(days->back().key(), "yyyyMMdd");
-    return last && date == std::to_string(int64_t(plat::addDays(*last, 1)) * 1000) &&
-           stars == (*travellers > 1 ? "5" : "4.5") &&
-           words == "向导" + o.record["realName"].stringValue() + "很热情，行程安排得很合理，带我们吃到了地道的本地菜。";
+    if (!days || days->empty() || !travellers) return RatingWriter::Unknown;
+    static const DayKey kEpoch = *DayKey::read("19700101");
+    const int64_t dayAfter = kEpoch.daysTo(days->back().plus(1)) * 86400;
+    const auto ms = strictCount(std::string_view(date));
+    const bool midnight = ms && date == std::to_string(*ms) && *ms % 1000 == 0 && [&] {
+        const int64_t east = dayAfter - *ms / 1000;  // the offset whose midnight it is
+        return east >= -12 * 3600 && east <= 14 * 3600 && east % 900 == 0;
+    }();
+    return by(midnight && stars == (*travellers > 1 ? "5" : "4.5") &&
+              words == "向导" + o.record["realName"].stringValue() + "很热情，行程安排得很合理，带我们吃到了地道的本地菜。");
 }
 
 void SampleWorld::recordGivenRatings() {
@@ -1541,10 +1552,14 @@ void SampleWorld::recordGivenRatings() {
         bool changed = false;
         for (size_t i = 0; i < comments.count(); ++i) {
             Value& r = comments.at(i);
-            if (!r.isObject() || r.has("public")) continue;
-            const bool sample = givenBySample(o, r);
-            r.set("public", !sample);
-            ++(sample ? given : written);
+            if (!r.isObject()) continue;
+            const RatingWriter writer = writerOf(o, r);
+            // Where the order cannot be read to tell, the mark stands (one
+            // missing is public, as an earlier version showed it).
+            const bool shown = writer == RatingWriter::Person || (writer == RatingWriter::Unknown && ratingPublic(r));
+            if (const Value& mark = r["public"]; mark.isBool() && mark.boolValue() == shown) continue;
+            r.set("public", shown);
+            ++(shown ? written : given);
             changed = true;
         }
         if (changed) orders.edit(id)->comments = std::move(comments);
@@ -1623,10 +1638,13 @@ std::string restoreHost(std::string_view text, const std::string& host) {
 }
 
 constexpr std::string_view kGivenRatingsNote = "givenRatings";
+// The round of that repair a note tells of. The first noted `true` and
+// judged only unmarked ratings; a store it noted is judged again.
+constexpr int64_t kGivenRatingsRound = 2;
 
 // The store's own notes ("meta"): a world was made in it, the address
-// its records were kept for, and the ratings an earlier version kept
-// unmarked were recorded (SampleWorld::recordGivenRatings).
+// its records were kept for, and the ratings earlier versions kept were
+// judged by this round (SampleWorld::recordGivenRatings).
 struct StoreNotes {
     bool read = false;  // false: the store could not be read
     bool made = false;
@@ -1639,7 +1657,10 @@ StoreNotes notesOf(plat::Database& db) {
     while (st.step()) {
         const std::string_view key = st.textView(0);
         if (key == "made") out.made = true;
-        if (key == kGivenRatingsNote) out.givenRatings = true;
+        if (key == kGivenRatingsNote) {
+            const Value round = Value::parse(st.textView(1)).value_or(Value());
+            out.givenRatings = round.isNumber() && round.doubleValue() >= double(kGivenRatingsRound);
+        }
         if (key == "host") out.host = Value::parse(st.textView(1)).value_or(Value()).stringValue();
     }
     out.read = st.valid() && !st.failed();
@@ -1934,7 +1955,7 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
         return fail(db_->lastError());
     // The world written whole has had its ratings recorded (at this run's start).
     if (whole && givenRatingsRecorded_ &&
-        !db_->run(kPut, {std::string("meta"), std::string(kGivenRatingsNote), std::string("true")}))
+        !db_->run(kPut, {std::string("meta"), std::string(kGivenRatingsNote), std::to_string(kGivenRatingsRound)}))
         return fail(db_->lastError());
     if (!db_->commit()) return fail(db_->lastError());
     return true;

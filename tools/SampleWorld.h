@@ -529,13 +529,16 @@ public:
     static bool ratingPublic(const plat::Value& rating);
     // A rating as a person writes it ("/comment/add"): public, recorded so as it is written.
     static plat::Value personsRating(plat::Value rating);
-    // Whether a rating kept unmarked on a sample order is one the sample gave
-    // it when it made the order: member for member what the sample wrote
-    // for that very order, its words and stars, and what a person's rating
-    // never holds: the sample's own pictures of the order, or the date the
-    // sample gave it (the day after the trip, or thirty days after the
-    // booking), to the millisecond.
-    static bool givenBySample(const WorldOrder& order, const plat::Value& rating);
+    // Who wrote a rating kept on a sample order: the sample, when it is
+    // member for member what the sample wrote for that very order, its words
+    // and stars, and what a person's rating never holds: the sample's own
+    // pictures of the order, or the date the sample gave it (the start of the
+    // day after the trip in the zone of the run that made it, or thirty days
+    // after the booking to the millisecond), judged the same in every zone;
+    // else a person. Unknown when the order's days, travellers or making
+    // time, which tell, cannot be read.
+    enum class RatingWriter { Sample, Person, Unknown };
+    static RatingWriter writerOf(const WorldOrder& order, const plat::Value& rating);
     // An order's public ratings.
     static size_t publicRatingCount(const WorldOrder& o);
     // The ratings an account gave on its orders, newest first.
@@ -749,11 +752,14 @@ private:
     // Accounts approved before guides were kept, and picture names kept before
     // they were answered as addresses, brought up to date after a load.
     void repairLoaded();
-    // The ratings on accounts' sample orders kept unmarked by an earlier
-    // version (which marked neither the ones the sample gave nor a person's):
-    // each the sample gave (givenBySample) recorded given, every other one
-    // public, as a person's is written now. Done once for a store, which
-    // then keeps a note of it (givenRatingsRecorded_).
+    // The ratings on accounts' sample orders as earlier versions kept them:
+    // unmarked, a person's hidden for the sample's words it holds, or one the
+    // sample gave shown for a date read in another zone. Each is marked by
+    // who wrote it (writerOf): public when a person did, never when the
+    // sample did; a mark stands where the order cannot be read to tell.
+    // Done once for a store, which then keeps a note of it, and of this
+    // round of it (givenRatingsRecorded_): a store noted by an earlier round
+    // is judged again.
     void recordGivenRatings();
     bool givenRatingsRecorded_ = false;
     std::string folder_, host_;

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -21,6 +24,7 @@
 #include "account/YTRegister_PwdViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
 #include "support/SampleOrderCalls.h"
@@ -32,6 +36,12 @@ namespace {
 
 class SampleNewAccount : public testsupport::SampleOrderCalls {
 protected:
+    void TearDown() override {
+        SampleOrderCalls::TearDown();
+        plat::setDeviceTimeZone("");
+    }
+    // The zone the runs of this process are in from now on, as a start under TZ puts them.
+    static void inZone(const std::string& id) { ASSERT_TRUE(plat::setDeviceTimeZone(id)) << id; }
     // Registered as the screens register one, the first screen's name given
     // when `name` is not empty; its session once signed in, and its record.
     std::string registerAndSignIn(const std::string& phone, const std::string& name, Value* user = nullptr) {
@@ -98,15 +108,48 @@ protected:
     // The orders' ratings kept unmarked, and the store without the note that
     // they were recorded, as an earlier version kept them (the server stopped).
     void keepAsEarlierVersionDid(const std::vector<std::string>& rated) {
+        keepRatingsAs(rated, withoutMark, "");
+    }
+    // Each of the orders' ratings kept as `kept` makes it, and the store's
+    // note of their recording as the JSON text `note` (none when empty).
+    void keepRatingsAs(const std::vector<std::string>& rated, const std::function<Value(const Value&)>& kept,
+                       const std::string& note) {
         for (const auto& id : rated)
-            damage(id, [](Value& o) {
+            damage(id, [&](Value& o) {
                 Value comments = Value::array();
-                for (const auto& c : o["comments"].items()) comments.push(withoutMark(c));
+                for (const auto& c : o["comments"].items()) comments.push(kept(c));
                 o.set("comments", comments);
             });
         plat::Database db;
         ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
         ASSERT_TRUE(db.run("DELETE FROM records WHERE kind = 'meta' AND key = 'givenRatings'", {}));
+        if (!note.empty())
+            ASSERT_TRUE(db.run("INSERT INTO records (kind, key, json) VALUES ('meta', 'givenRatings', ?)", {note}));
+    }
+    // The orders of these accounts that hold a rating.
+    std::vector<std::string> ratedOrdersOf(const std::vector<std::string>& uids) {
+        std::vector<std::string> ids;
+        const Value kept = world();
+        for (const auto& [id, o] : kept["orders"].members())
+            if (o["comments"].count() && std::find(uids.begin(), uids.end(), o["buyer"].stringValue()) != uids.end())
+                ids.push_back(id);
+        return ids;
+    }
+    // The account's order of 王小九's waiting for its rating, rated as 我的订单 sends it; its id.
+    std::string rate(const std::string& session, const std::string& uid, const std::string& words,
+                     const std::string& stars) {
+        const auto toRate = keptOrders(uid, "2");
+        EXPECT_FALSE(toRate.empty());
+        if (toRate.empty()) return {};
+        const Value rating = post("/comment/add", Value::object({{"com_type", "1"},
+                                                                 {"com_type_id", toRate.front()},
+                                                                 {"com_ow", "1001"},
+                                                                 {"com_level", stars},
+                                                                 {"com_content", words},
+                                                                 {"com_imgs", ""}}),
+                                  session);
+        EXPECT_EQ(rating["errCode"], "0000") << rating.toJson();
+        return toRate.front();
     }
     bool givenRatingsNoted() {
         plat::Database db;
@@ -393,6 +436,203 @@ TEST_F(SampleNewAccount, APersonsRatingInTheSamplesWordsOutlivesRestarts) {
     said = restart();
     EXPECT_EQ(said.find("ratings the sample gave"), std::string::npos) << said;
     EXPECT_FALSE(world()["orders"][given.front()]["comments"][size_t(0)].has("public"));
+}
+
+// People who rated in the sample's own words under the version that hid
+// every rating in those words: it marked theirs not public, and a later
+// version may have noted its own recording of the ratings since. The first
+// start of this one judges each by what only the sample wrote, shows both in
+// their writers' names, and keeps them so across restarts.
+TEST_F(SampleNewAccount, RatingsAnEarlierVersionHidForTheSamplesWordsAreShownAgain) {
+    std::string lineName;
+    const sample::SampleData data = sample::makeSampleData(server->hostPort());
+    for (const auto& l : data.lines.items())
+        if (lineName.empty() && l["userID"] == "1001") lineName = l["name"].stringValue();
+    ASSERT_FALSE(lineName.empty());
+    struct Writer {
+        std::string phone, name, words;
+    };
+    const std::vector<Writer> writers = {
+        {"13766600041", "旅客甲", "向导王小九很热情，行程安排得很合理，带我们吃到了地道的本地菜。"},
+        {"13766600042", "旅客乙", "线路安排紧凑又不累，" + lineName + "值得推荐。"},
+    };
+    Value user;
+    // 小周 wrote nothing: only the sample rated its orders.
+    const std::string silent = registerAndSignIn("13766600040", "小周", &user);
+    std::vector<std::string> uids = {user["uid"].stringValue()};
+    openOrders(silent, uids.back());
+    std::vector<std::string> written;
+    for (const auto& w : writers) {
+        const std::string session = registerAndSignIn(w.phone, w.name, &user);
+        uids.push_back(user["uid"].stringValue());
+        openOrders(session, uids.back());
+        written.push_back(rate(session, uids.back(), w.words, "5"));
+    }
+    const std::vector<std::string> rated = ratedOrdersOf(uids);
+    ASSERT_GT(rated.size(), written.size());
+    server->stop();
+    server.reset();
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Public now = publicView();
+        EXPECT_EQ(now.profileCount, 17);
+        EXPECT_EQ(now.rowCount, 17);
+        EXPECT_EQ(now.all.count(), 17u);
+        for (const auto& w : writers) {
+            size_t found = 0;
+            for (const auto& c : now.all.items())
+                if (c["com_creatorName"] == w.name) {
+                    ++found;
+                    EXPECT_EQ(c["com_content"], w.words);
+                }
+            EXPECT_EQ(found, 1u) << w.name;
+        }
+        EXPECT_FALSE(namesAnyone(now.all, "小周"));
+    };
+    auto hidden = [](const Value& r) {
+        Value out = r;
+        out.set("public", false);
+        return out;
+    };
+    // As that version left the store, and as a later one noted it after.
+    for (const std::string note : {"", "true"}) {
+        SCOPED_TRACE("note: " + note);
+        keepRatingsAs(rated, hidden, note);
+        testing::internal::CaptureStderr();
+        start();
+        check("at the first start");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("sample server: 0 ratings the sample gave"), std::string::npos) << said;
+        EXPECT_NE(said.find("and 2 ratings people wrote on them as public"), std::string::npos) << said;
+        const Value kept = world()["orders"];
+        for (const auto& id : rated) {
+            const bool mine = std::find(written.begin(), written.end(), id) != written.end();
+            EXPECT_EQ(kept[id]["comments"][size_t(0)]["public"], Value(mine)) << id;
+        }
+        // Judged once: a restart walks no rating and shows the same.
+        for (const char* when : {"after a restart", "after a second restart"}) {
+            testing::internal::CaptureStderr();
+            start();
+            check(when);
+            said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.find("ratings the sample gave"), std::string::npos) << said;
+        }
+        server->stop();
+        server.reset();
+    }
+}
+
+// Sample orders given in runs in other zones, kept by a version before
+// ratings were marked. Whatever zone this version first starts in, the
+// ratings the sample gave are known by the date it wrote, and only what
+// people wrote is shown, in their names.
+TEST_F(SampleNewAccount, TheSamplesRatingsAreKnownInEveryZoneAStartRunsIn) {
+    // Given furthest east and west of UTC, and in the sample's own zone.
+    const std::vector<std::string> madeIn = {"Pacific/Kiritimati", "Etc/GMT+12", "Asia/Shanghai"};
+    std::vector<std::string> uids, silentNames, writerNames, written;
+    for (size_t i = 0; i < madeIn.size(); ++i) {
+        SCOPED_TRACE(madeIn[i]);
+        inZone(madeIn[i]);
+        Value user;
+        silentNames.push_back("小周" + std::to_string(i + 1));
+        const std::string silent = registerAndSignIn("137666005" + std::to_string(i) + "0", silentNames.back(), &user);
+        uids.push_back(user["uid"].stringValue());
+        openOrders(silent, uids.back());
+        writerNames.push_back("旅客" + std::to_string(i + 1));
+        const std::string session = registerAndSignIn("137666005" + std::to_string(i) + "1", writerNames.back(), &user);
+        uids.push_back(user["uid"].stringValue());
+        openOrders(session, uids.back());
+        written.push_back(rate(session, uids.back(), "第" + std::to_string(i + 1) + "天带我们逛了老城区。", "4"));
+    }
+    const std::vector<std::string> rated = ratedOrdersOf(uids);
+    ASSERT_GT(rated.size(), written.size());
+    server->stop();
+    server.reset();
+
+    for (const std::string zone : {"UTC", "Asia/Tokyo", "America/New_York", "Asia/Kathmandu"}) {
+        SCOPED_TRACE("started in " + zone);
+        keepAsEarlierVersionDid(rated);
+        inZone(zone);
+        testing::internal::CaptureStderr();
+        start();
+        const Public now = publicView();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("sample server: " + std::to_string(rated.size() - written.size()) + " ratings the sample gave"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("and 3 ratings people wrote on them as public"), std::string::npos) << said;
+        EXPECT_EQ(now.profileCount, 18);
+        EXPECT_EQ(now.rowCount, 18);
+        EXPECT_EQ(now.all.count(), 18u);
+        for (const auto& name : silentNames) EXPECT_FALSE(namesAnyone(now.all, name)) << name;
+        for (const auto& name : writerNames) {
+            size_t found = 0;
+            for (const auto& c : now.all.items()) found += c["com_creatorName"] == name;
+            EXPECT_EQ(found, 1u) << name;
+        }
+        server->stop();
+        server.reset();
+    }
+
+    // As the version before this one left it, started in another zone than
+    // the orders were given in: every rating public, and noted so. Judged again.
+    keepRatingsAs(
+        rated,
+        [](const Value& r) {
+            Value out = r;
+            out.set("public", true);
+            return out;
+        },
+        "true");
+    inZone("Asia/Tokyo");
+    start();
+    const Public now = publicView();
+    EXPECT_EQ(now.profileCount, 18);
+    EXPECT_EQ(now.all.count(), 18u);
+    for (const auto& name : silentNames) EXPECT_FALSE(namesAnyone(now.all, name)) << name;
+    const Value kept = world()["orders"];
+    for (const auto& id : rated) {
+        const bool mine = std::find(written.begin(), written.end(), id) != written.end();
+        EXPECT_EQ(kept[id]["comments"][size_t(0)]["public"], Value(mine)) << id;
+    }
+}
+
+// A rating on a sample order whose days can no longer be read, which tell
+// whether the sample dated it: its mark stands as it was kept.
+TEST_F(SampleNewAccount, ARatingsMarkStandsWhereItsOrderCannotTellWhoWroteIt) {
+    Value user;
+    const std::string silent = registerAndSignIn("13766600060", "小周", &user);
+    openOrders(silent, user["uid"].stringValue());
+    // The trip the sample rated with guide 1001, dated by the day after it.
+    std::string tripId;
+    for (const auto& id : ratedOrdersOf({user["uid"].stringValue()})) {
+        const Value o = world()["orders"][id];
+        if (tripId.empty() && o["guideUid"] == "1001" && o["dates"].count() && o["comments"][size_t(0)]["com_imgs"] == "")
+            tripId = id;
+    }
+    ASSERT_FALSE(tripId.empty());
+    server->stop();
+    server.reset();
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "kept public" : "kept given");
+        damage(tripId, [&](Value& o) {
+            o.set("dates", Value::array({"someday"}));
+            Value rating = o["comments"][size_t(0)];
+            rating.set("public", shown);
+            o.set("comments", Value::array({rating}));
+        });
+        {
+            plat::Database db;
+            ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+            ASSERT_TRUE(db.run("DELETE FROM records WHERE kind = 'meta' AND key = 'givenRatings'", {}));
+        }
+        start();
+        EXPECT_EQ(publicView().profileCount, shown ? 16 : 15);
+        EXPECT_EQ(world()["orders"][tripId]["comments"][size_t(0)]["public"], Value(shown));
+        server->stop();
+        server.reset();
+    }
 }
 
 // Registered on the screens against the sample world and signed in, the
