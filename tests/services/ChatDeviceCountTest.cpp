@@ -2,9 +2,9 @@
 // sending, and the relay refuses one that comes after a later one of that
 // device. The device and its count are kept together: a count that is lost,
 // unreadable or at its end starts a new device, and the sign-in kept from the
-// old one is given up, so the relay never sees a lower count from a device it
-// knows and no message to an earlier partner is refused as late. A store
-// repaired after damage keeps both.
+// old one is given up, so no message to an earlier partner is refused as
+// late. A store repaired after damage keeps both. A count that went back
+// (an older copy put back) is refused as late once and moved past.
 
 #include <gtest/gtest.h>
 

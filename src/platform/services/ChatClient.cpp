@@ -622,6 +622,9 @@ bool ChatClient::ensureStore() const {
 
 void ChatClient::setAsideStrayLines() {
     auto& db = store_->db;
+    // Holding only such lines, the index is empty and the look costs nothing
+    // however long the history (made once, at the first start of a store).
+    db.run(std::string("CREATE INDEX IF NOT EXISTS messages_not_owners ON messages(seq) WHERE ") + kNotOwnersLine);
     auto found = db.prepare(std::string("SELECT COUNT(*) FROM messages WHERE ") + kNotOwnersLine);
     if (!found.step() || found.integer(0) == 0) return;
     // All at once or not at all: a line is either its owner's or aside, and
