@@ -994,8 +994,14 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     }
     if (!toKnown) return refuse(res, kNotFound, "User does not exist");
     const std::string device = s->device;
-    if (auto last = lastOrder.find({from, device, to}); order > 0 && last != lastOrder.end() && order < last->second)
-        return refuse(res, kSendFailed, "a message its sender said later was taken first; send it again");
+    if (auto last = lastOrder.find({from, device, to}); order > 0 && last != lastOrder.end() && order < last->second) {
+        // The count it last took goes with the refusal: a device whose count
+        // went back (put back from an older copy) can move past it.
+        Value v = refusal(kSendFailed, "a message its sender said later was taken first; send it again");
+        v.set("late", true);
+        v.set("last", static_cast<long long>(last->second));
+        return answer(res, v);
+    }
     // Files named must be this sender's own uploads.
     for (const auto& f : named)
         if (auto it = files.find(f); namesBadFile || it == files.end() || it->second.owner != from)

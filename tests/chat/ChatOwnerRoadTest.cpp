@@ -459,4 +459,224 @@ TEST_F(ChatOwnerRoad, ALostCountAtStartAsksForASignInAndTheNextMessageToAnEarlie
     EXPECT_EQ(inHistory(last->messageId()), 1);
 }
 
+// A store as an earlier version left it after its sign-out race: lines kept
+// under an owner who neither sent nor received them (the traveller's under the
+// guide, the guide's under the traveller) and lines under no owner, of every
+// kind and state, some with a read receipt still kept. From the next start on
+// they are set aside: under neither account are they shown, counted as
+// unread, read or told to the relay. What each account sent or received stays
+// its own, a group's line from a member included.
+TEST_F(ChatOwnerRoad, LinesKeptUnderAnOwnerTheyAreNotOfAreSetAsideUnderEveryAccount) {
+    ASSERT_NO_FATAL_FAILURE(signInAsTraveller());
+    chat().setIsAutoLoginEnabled(true);
+    auto picture = chat().makeImageBody(*Image::solid(48, 32, 30, 160, 90, 255), 0.8);
+    ASSERT_TRUE(picture);
+    const std::string library = AppDirs::library();
+    ASSERT_TRUE(makeDirectories(library + "/appdata/chatbuffer"));
+    const std::string voiceFile = library + "/appdata/chatbuffer/old.amr";
+    ASSERT_TRUE(writeFileAtomically(voiceFile, std::string("#!AMR\n") + std::string(300, '\x3c')));
+    const MessageBody voice = MessageBody::makeVoice(voiceFile, "audio", 2);
+    const MessageBody place = MessageBody::makeLocation(35.68, 139.76, "东京站");
+    auto text = [](const char* t) { return MessageBody::makeText(t); };
+    const std::string guide = kSampleGuide, group = "group_1";
+
+    struct Line {
+        const char* what;
+        std::string owner, conversation, from, to;
+        int type;  // 0 one-to-one, 1 group
+        MessageBody body;
+        int delivery;  // 1 being delivered, 2 delivered, 3 failed
+        bool unread, receiptKept, stray;
+        std::string id;
+    };
+    std::vector<Line> lines = {
+        {"the traveller's text under the guide", guide, desk, kTraveller, desk, 0, text("旧版A的秘密"), 2, true, true, true, ""},
+        {"the traveller's picture being delivered, under the guide", guide, desk, kTraveller, desk, 0, *picture, 1, true,
+         false, true, ""},
+        {"the desk's voice to the traveller, under the guide", guide, desk, desk, kTraveller, 0, voice, 2, true, true, true, ""},
+        {"the traveller's failed place, under the guide", guide, desk, kTraveller, desk, 0, place, 3, false, false, true, ""},
+        {"the guide's text being delivered, under the traveller", kTraveller, desk, guide, desk, 0, text("王小九的旧话"), 1,
+         true, false, true, ""},
+        {"the traveller's text being delivered, under no one", "", guide, kTraveller, guide, 0, text("无主的话"), 1, false,
+         false, true, ""},
+        {"the guide's text to the traveller, under no one", "", guide, guide, kTraveller, 0, text("无主的回话"), 2, true, true,
+         true, ""},
+        {"the traveller's own text to the desk", kTraveller, desk, kTraveller, desk, 0, text("我的话"), 2, false, false, false,
+         ""},
+        {"a group's line from a member, under the traveller", kTraveller, group, "member_hx", group, 1, text("大家好"), 2, true,
+         false, false, ""},
+        {"the traveller's text the guide received", guide, kTraveller, kTraveller, guide, 0, text("给王小九的话"), 2, true,
+         true, false, ""},
+    };
+    {
+        Database store;
+        ASSERT_TRUE(store.open(chat().storePath()));
+        long long at = static_cast<long long>(clock->wallNow() * 1000);
+        for (auto& l : lines) {
+            l.id = Message::newMessageId();
+            Value bodies = Value::array({l.body.toValue()});
+            ASSERT_TRUE(store.run("INSERT OR IGNORE INTO conversations(owner, chatter, is_group) VALUES(?, ?, ?)",
+                                  {l.owner, l.conversation, int64_t(l.type == 1)}));
+            ASSERT_TRUE(store.run("INSERT INTO messages(owner, id, conversation, sender, receiver, chat_type, group_sender,"
+                                  " timestamp, is_read, is_read_acked, is_delivered_acked, encrypted, delivery, bodies)"
+                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?)",
+                                  {l.owner, l.id, l.conversation, l.from, l.to, int64_t(l.type), l.from, int64_t(at += 1000),
+                                   int64_t(!l.unread), int64_t(l.delivery), bodies.toJson()}))
+                << l.what;
+            if (l.receiptKept) ASSERT_TRUE(store.run("INSERT INTO receipts(owner, id) VALUES(?, ?)", {l.owner, l.id}));
+        }
+    }
+    std::set<std::string> strays;
+    for (const auto& l : lines)
+        if (l.stray) strays.insert(l.id);
+
+    // What the account shows, counts and tells.
+    auto shownIds = [&] {
+        std::set<std::string> ids;
+        for (const auto& c : chat().loadAllConversationsFromDatabase())
+            for (const auto& m : c->loadAllMessages()) ids.insert(m->messageId);
+        return ids;
+    };
+    auto ownIds = [&](const std::string& account) {
+        std::set<std::string> ids;
+        for (const auto& l : lines)
+            if (!l.stray && l.owner == account) ids.insert(l.id);
+        return ids;
+    };
+    auto strayCalls = [&] {
+        std::vector<std::string> told;
+        for (const char* call : {"/im/send", "/im/read"})
+            for (const auto& r : relay.requestsTo(call)) {
+                const Value body = Value::parse(r.body).value_or(Value());
+                for (const std::string& id : {body["id"].stringValue(), body["message"]["id"].stringValue()})
+                    if (strays.count(id)) told.push_back(std::string(call) + " " + id);
+            }
+        return told;
+    };
+    auto aside = [&] {
+        std::map<std::string, size_t> out;  // table -> stray rows it holds
+        Database store;
+        if (!store.open(chat().storePath())) return out;
+        for (const char* table : {"messages", "messages_aside", "receipts"}) {
+            out[table] = 0;
+            auto st = store.prepare(std::string("SELECT id FROM ") + table);
+            while (st.step()) out[table] += strays.count(st.text(0));
+        }
+        return out;
+    };
+    auto chatShows = [&](const char* what) { return bool(driver().find(ViewQuery::text(what))); };
+
+    // The next start, the traveller's kept sign-in.
+    chat().resetForTests();
+    chat().setServiceUrl(relay.base(), 0, 1, kTry);
+    launch();
+    ASSERT_TRUE(chat().isLoggedIn());
+    exchange();
+    EXPECT_EQ(aside(), (std::map<std::string, size_t>{{"messages", 0}, {"messages_aside", strays.size()}, {"receipts", 0}}));
+    EXPECT_EQ(shownIds(), ownIds(kTraveller));
+    EXPECT_EQ(chat().unreadMessagesCount(), 1) << "the group's line";
+    ASSERT_NO_FATAL_FAILURE(openDeskChat());
+    settle();
+    EXPECT_TRUE(chatShows("我的话"));
+    EXPECT_FALSE(chatShows("王小九的旧话"));
+    EXPECT_FALSE(chatShows("旧版A的秘密"));
+    exchange();
+    EXPECT_EQ(strayCalls(), std::vector<std::string>{}) << "under the traveller";
+
+    // The guide on the same phone.
+    ASSERT_NO_FATAL_FAILURE(signOutInSettings());
+    ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen(guideRecord(), sample::kGuidePassword));
+    exchange();
+    EXPECT_EQ(shownIds(), ownIds(kSampleGuide));
+    EXPECT_EQ(chat().unreadMessagesCount(), 1) << "the traveller's text to the guide";
+    ASSERT_NO_FATAL_FAILURE(openDeskChat());
+    settle();
+    EXPECT_TRUE(screen->dataSource().empty()) << "the guide's desk chat";
+    EXPECT_FALSE(chatShows("旧版A的秘密"));
+    screen.reset();
+    nav->popToRootViewControllerAnimated(false);
+    openChat(kTraveller, Value());
+    EXPECT_TRUE(chatShows("给王小九的话"));
+    EXPECT_FALSE(chatShows("无主的回话"));
+    exchange();
+    EXPECT_EQ(strayCalls(), std::vector<std::string>{}) << "under the guide";
+    // Read in the guide's chat, the guide's own line is told; the set-aside ones stay as they were.
+    EXPECT_EQ(chat().unreadMessagesCount(), 0);
+    EXPECT_EQ(aside(), (std::map<std::string, size_t>{{"messages", 0}, {"messages_aside", strays.size()}, {"receipts", 0}}));
+}
+
+// The phone's data folder is copied aside while the traveller is signed in,
+// three texts go to the guide, and the copy is put back. Started on it, the
+// phone's count of sends is the copy's, behind what the relay took from it:
+// its next text is refused as late, the phone moves past the count the relay
+// last took, and the text goes within that first try, once, with no red "!".
+TEST_F(ChatOwnerRoad, APhonePutBackFromAnOlderCopySendsItsNextTextAtTheFirstTry) {
+    ASSERT_NO_FATAL_FAILURE(signInAsTraveller());
+    chat().setIsAutoLoginEnabled(true);
+    openChat(kSampleGuide, Value());
+    typeAndSend("复制之前");
+    exchange();
+    auto endProgram = [&] {
+        screen.reset();
+        nav.reset();
+        root.reset();
+        chat().resetForTests();
+    };
+    auto startProgram = [&] {
+        chat().setServiceUrl(relay.base(), 0, 1, kTry);
+        launch();
+        ASSERT_TRUE(chat().isLoggedIn());
+        openChat(kSampleGuide, Value());
+    };
+    namespace fs = std::filesystem;
+    const std::string library = AppDirs::library();
+    testsupport::TempDir copyFolder;
+    const std::string copy = copyFolder.path() + "/Library";
+    endProgram();
+    fs::copy(library, copy, fs::copy_options::recursive);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    std::vector<std::string> said;
+    for (const char* t : {"一", "二", "三"}) {
+        typeAndSend(t);
+        exchange();
+        ASSERT_EQ(lastModel()->status(), 2) << t;
+        said.push_back(lastModel()->messageId());
+    }
+    endProgram();
+    fs::remove_all(library);
+    fs::copy(copy, library, fs::copy_options::recursive);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    EXPECT_EQ(screen->dataSource().size(), 2u) << "the copy's: a time row and its one text";
+    const size_t sendsBefore = relay.requestsTo("/im/send").size();
+    typeAndSend("四");
+    exchange();
+    auto last = lastModel();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->content, "四");
+    EXPECT_EQ(last->status(), 2) << "delivered at the first try";
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->retryButton->isHidden());
+    // Refused as late once, then sent past the relay's count in the same try.
+    std::vector<long long> orders;
+    const auto sends = relay.requestsTo("/im/send");
+    for (size_t i = sendsBefore; i < sends.size(); ++i) {
+        const Value m = Value::parse(sends[i].body).value_or(Value())["message"];
+        EXPECT_EQ(m["id"].stringValue(), last->messageId());
+        orders.push_back(m["order"].intValue());
+    }
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_LT(orders[0], orders[1]);
+    EXPECT_EQ(inHistory(last->messageId()), 1);
+    for (const auto& id : said) EXPECT_EQ(inHistory(id), 1);
+
+    // The next one goes at once, in one request.
+    typeAndSend("五");
+    exchange();
+    EXPECT_EQ(lastModel()->status(), 2);
+    EXPECT_EQ(relay.requestsTo("/im/send").size(), sends.size() + 1);
+}
+
 }  // namespace

@@ -2,14 +2,16 @@
 // sending, and the relay refuses one that comes after a later one of that
 // device. The device and its count are kept together: a count that is lost,
 // unreadable or at its end starts a new device, and the sign-in kept from the
-// old one is given up, so the relay never sees a lower count from a device it
-// knows and no message to an earlier partner is refused as late. A store
-// repaired after damage keeps both.
+// old one is given up, so no message to an earlier partner is refused as
+// late. A store repaired after damage keeps both. A count that went back
+// (an older copy put back) is refused as late once and moved past.
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -18,8 +20,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/ChatClient.h"
 #include "platform/store/Database.h"
+#include "platform/http/HttpClient.h"
 #include "services/ServicesFixture.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 #include "support/Waits.h"
 
 using namespace plat;
@@ -37,6 +41,55 @@ struct Heard : ChatClientDelegate {
     void didAutoReconnectFinishedWithError(const std::optional<ChatError>& e) override {
         calls.push_back(e ? "reconnectFailed" : "reconnected");
     }
+};
+
+// In front of the relay: the next message sent is answered with the refusal
+// given; every other call reaches the relay as it is.
+class RefusingRelay {
+public:
+    explicit RefusingRelay(std::string relay) : relay_(std::move(relay)) {
+        for (const char* path : {"/im/login", "/im/logout", "/im/poll", "/im/send", "/im/upload", "/im/read"})
+            server_.scriptHandler(path, [this](const testsupport::RecordedRequest& r) { return pass(r); });
+    }
+    std::string base() const { return server_.baseUrl(); }
+    void refuseNextSendWith(Value answer) {
+        std::lock_guard<std::mutex> lock(mu_);
+        next_ = std::move(answer);
+    }
+    std::vector<testsupport::RecordedRequest> sends() const { return server_.requestsTo("/im/send"); }
+
+private:
+    testsupport::Scripted pass(const testsupport::RecordedRequest& r) {
+        testsupport::Scripted answer;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (r.path == "/im/send" && next_) {
+                answer.body = next_->toJson();
+                next_.reset();
+                return answer;
+            }
+        }
+        HttpRequest out;
+        out.method = r.method;
+        out.url = relay_ + r.path + (r.query.empty() ? "" : "?" + r.query);
+        for (const char* name : {"Content-Type", "Authorization"})
+            if (!r.header(name).empty()) out.headers.emplace_back(name, r.header(name));
+        out.body = r.body;
+        out.timeoutSeconds = 60;
+        const HttpResponse in = HttpClient::sendSync(out);
+        if (in.transportError) {
+            answer.dropConnection = true;
+            return answer;
+        }
+        answer.status = in.status;
+        answer.body = in.body;
+        return answer;
+    }
+
+    std::string relay_;
+    std::mutex mu_;
+    std::optional<Value> next_;
+    testsupport::TestServer server_;  // last: stopped before what its calls use goes
 };
 
 class ChatDeviceCount : public servicestest::ServicesFixture {
@@ -253,6 +306,92 @@ TEST_F(ChatDeviceCount, ARepairedStoreKeepsTheDeviceAndItsCountWithTheSignIn) {
     EXPECT_EQ(m->deliveryState, DeliveryState::Delivered) << "not refused as late";
     EXPECT_EQ(heardFrom(kGuide), 4u);
     again.resetForTests();
+}
+
+// A phone put back from an older copy sends with a count the relay has passed:
+// refused as late, it moves past the count the relay says it last took and the
+// message goes in the same try, its device and sign-in kept. The refusal is
+// the relay's word, read strictly: a count that is missing or no whole number
+// of range, or one at the count's end, starts a new device instead (as a lost
+// count does), the sign-in is given up and the message waits for the next
+// one, where it goes once; a refusal not marked late fails the message as any
+// refusal does. Nothing wraps.
+TEST_F(ChatDeviceCount, ARefusalAsLateMovesTheCountPastTheRelaysOrStartsANewDevice) {
+    RefusingRelay relay{url};
+    const Value late = Value::object({{"ok", false}, {"code", 1200}, {"description", "late"}, {"late", true}});
+    auto with = [&](const char* key, Value v) {
+        Value a = late;
+        if (key) a.set(key, std::move(v));
+        return a;
+    };
+    enum class Then { MovesPast, NewDevice, Fails };
+    struct Case {
+        const char* what;
+        Value answer;
+        Then then;
+    };
+    const Case cases[] = {
+        {"the count the relay last took", with("last", 40), Then::MovesPast},
+        {"no count told", with(nullptr, Value()), Then::NewDevice},
+        {"a count as text", with("last", "40"), Then::NewDevice},
+        {"a negative count", with("last", -5), Then::NewDevice},
+        {"a count with a fraction", with("last", 40.5), Then::NewDevice},
+        {"a count past any", with("last", 1e300), Then::NewDevice},
+        {"the count at its end", with("last", static_cast<long long>(LLONG_MAX)), Then::NewDevice},
+        {"a refusal not marked late",
+         Value::object({{"ok", false}, {"code", 1200}, {"description", "no"}, {"late", "yes"}, {"last", 40}}), Then::Fails},
+    };
+    size_t said = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir phone;
+        ASSERT_NO_FATAL_FAILURE(guideSaysThree(phone.path()));
+        said += 3;
+        const std::string device = deviceOf(phone.path());
+        ChatClient again{phone.path()};
+        again.setServiceUrl(relay.base(), 0, 1);
+        auto heard = std::make_shared<Heard>();
+        again.addDelegate(heard);
+        ASSERT_TRUE(again.isLoggedIn());
+        ASSERT_NO_FATAL_FAILURE(exchange(1));
+        const size_t sendsBefore = relay.sends().size();
+        relay.refuseNextSendWith(c.answer);
+        auto m = again.sendMessage(Message::make(kTraveller, MessageBody::makeText("四")));
+        ASSERT_NO_FATAL_FAILURE(exchange());
+        std::vector<long long> orders;
+        const auto sends = relay.sends();
+        for (size_t i = sendsBefore; i < sends.size(); ++i)
+            orders.push_back(Value::parse(sends[i].body).value_or(Value())["message"]["order"].intValue());
+        switch (c.then) {
+            case Then::MovesPast:
+                EXPECT_EQ(m->deliveryState, DeliveryState::Delivered) << "at the first try";
+                EXPECT_EQ(orders, (std::vector<long long>{4, 41}));
+                EXPECT_EQ(heard->calls, std::vector<std::string>{"autoLogin"});
+                EXPECT_EQ(deviceOf(phone.path()), device);
+                break;
+            case Then::NewDevice:
+                EXPECT_EQ(m->deliveryState, DeliveryState::Delivering) << "waits for the next sign-in";
+                EXPECT_EQ(orders, std::vector<long long>{4});
+                EXPECT_EQ(heard->calls, (std::vector<std::string>{"autoLogin", "reconnectFailed"}));
+                EXPECT_FALSE(again.isLoggedIn());
+                EXPECT_NE(deviceOf(phone.path()), device);
+                ASSERT_FALSE(login(again, kGuide, sample::kGuidePassword));
+                ASSERT_NO_FATAL_FAILURE(exchange());
+                if (auto row = again.existingConversation(kTraveller)->messageWithId(m->messageId))
+                    EXPECT_EQ(row->deliveryState, DeliveryState::Delivered);
+                else
+                    ADD_FAILURE() << "the row is gone";
+                break;
+            case Then::Fails:
+                EXPECT_EQ(m->deliveryState, DeliveryState::Failed);
+                EXPECT_EQ(orders, std::vector<long long>{4});
+                EXPECT_EQ(deviceOf(phone.path()), device);
+                --said;
+                break;
+        }
+        EXPECT_EQ(heardFrom(kGuide), ++said) << "once";
+        again.resetForTests();
+    }
 }
 
 }  // namespace

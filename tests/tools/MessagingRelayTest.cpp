@@ -427,7 +427,8 @@ TEST_F(RelayOnItsOwn, ASendersShareOutlivesARestart) {
 // A device tells its own order of sending with each message. A request it
 // gave up on that the relay takes only after a later message of that device
 // to that account comes late: it is refused, so nothing lands after what its
-// sender said later; the same id again is still answered "taken". Another
+// sender said later, and the refusal tells the count the relay last took from
+// that device; the same id again is still answered "taken". Another
 // device of the account, or another receiver, has an order of its own. The
 // orders outlive a restart.
 TEST_F(RelayOnItsOwn, AMessageThatComesAfterALaterOneOfItsDeviceIsRefused) {
@@ -447,6 +448,8 @@ TEST_F(RelayOnItsOwn, AMessageThatComesAfterALaterOneOfItsDeviceIsRefused) {
         const Value late = post("/im/send", a, ordered("m1", "bob", 1));
         EXPECT_FALSE(late["ok"].boolValue());
         EXPECT_EQ(late["code"].intValue(), 1200);
+        EXPECT_TRUE(late["late"].boolValue());
+        EXPECT_EQ(late["last"].intValue(), 2) << "the count it last took from that device to that account";
         EXPECT_TRUE(post("/im/send", a, ordered("m2", "bob", 2))["taken"].boolValue());
         stop();
         start(folder.path());

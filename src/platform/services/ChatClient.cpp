@@ -81,7 +81,19 @@ constexpr const char* kChatSchema =
     " id TEXT NOT NULL, UNIQUE(owner, id));"
     // The service's stamp of each message it took (sent, received or synced): its order.
     "CREATE TABLE IF NOT EXISTS service_stamps(owner TEXT NOT NULL, id TEXT NOT NULL, stamp INTEGER NOT NULL,"
-    " PRIMARY KEY(owner, id));";
+    " PRIMARY KEY(owner, id));"
+    // Lines found kept under an owner they are not of (an earlier version's
+    // sign-out race, or no owner at all): kept, but no account's.
+    "CREATE TABLE IF NOT EXISTS messages_aside(seq INTEGER, owner TEXT, id TEXT, conversation TEXT, sender TEXT,"
+    " receiver TEXT, chat_type INTEGER, group_sender TEXT, timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER,"
+    " is_delivered_acked INTEGER, encrypted INTEGER, delivery INTEGER, bodies TEXT, ext TEXT);";
+
+// A line is its owner's when the owner sent it or it was sent to the owner
+// (a group's line to its conversation, from any member). Any other owner,
+// the empty one included, holds it by mistake.
+constexpr const char* kNotOwnersLine =
+    "(owner = '' OR (sender IS NOT owner AND receiver IS NOT owner"
+    " AND NOT (chat_type IN (1, 2) AND receiver = conversation)))";
 
 const std::vector<std::string>& chatProbes() {
     static const std::vector<std::string> probes = {
@@ -90,6 +102,7 @@ const std::vector<std::string>& chatProbes() {
         std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
         "SELECT seq, owner, id FROM receipts",
         "SELECT owner, id, stamp FROM service_stamps",
+        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages_aside",
     };
     return probes;
 }
@@ -602,8 +615,29 @@ bool ChatClient::ensureStore() const {
             self->storeFoundDamaged(why);
         });
     if (!opened) return false;
+    self->setAsideStrayLines();
     self->restoreSession();
     return true;
+}
+
+void ChatClient::setAsideStrayLines() {
+    auto& db = store_->db;
+    // Holding only such lines, the index is empty and the look costs nothing
+    // however long the history (made once, at the first start of a store).
+    db.run(std::string("CREATE INDEX IF NOT EXISTS messages_not_owners ON messages(seq) WHERE ") + kNotOwnersLine);
+    auto found = db.prepare(std::string("SELECT COUNT(*) FROM messages WHERE ") + kNotOwnersLine);
+    if (!found.step() || found.integer(0) == 0) return;
+    // All at once or not at all: a line is either its owner's or aside, and
+    // a read receipt kept for it goes with it (it was never that owner's to tell).
+    if (!db.begin()) return;
+    const bool done =
+        db.run(std::string("INSERT INTO messages_aside(seq, owner, ") + kMessageColumns + ") SELECT seq, owner, " +
+               kMessageColumns + " FROM messages WHERE " + kNotOwnersLine) &&
+        db.run(std::string("DELETE FROM receipts WHERE EXISTS(SELECT 1 FROM messages WHERE messages.owner = "
+                           "receipts.owner AND messages.id = receipts.id AND ") +
+               kNotOwnersLine + ")") &&
+        db.run(std::string("DELETE FROM messages WHERE ") + kNotOwnersLine);
+    if (!done || !db.commit()) db.rollback();
 }
 
 void ChatClient::storeFoundDamaged(const std::string& why) {
@@ -2046,6 +2080,21 @@ void ChatClient::startNewDevice() {
     saveSender();
 }
 
+bool ChatClient::movePastRefusedCount(const Value& last) {
+    // The count the service last took from this device, when it says one;
+    // anything else is no count, and the device starts afresh instead.
+    if (last.type() == Value::Type::Int && last.intValue() >= 0) {
+        if (sender_.known) {
+            sender_.sent = std::max(sender_.sent, static_cast<long long>(last.intValue()));
+            saveSender();
+        }
+        return true;
+    }
+    startNewDevice();
+    giveUpSession(false);
+    return false;
+}
+
 void ChatClient::giveUpSession(bool atStart) {
     if (usesService() && !token_.empty()) {
         HttpRequest r = serviceCall(serviceUrl_, "/im/logout", token_, "{}");
@@ -2102,6 +2151,7 @@ void ChatClient::serviceTry(const Owner& owner, const MessagePtr& message, const
         std::vector<Upload> uploads;
         size_t next = 0;
         std::function<void(ChatOutbox::Answer)> answered;
+        bool movedPast = false;  // the count was moved past a refusal as late once
     };
     auto t = std::make_shared<Try>();
     t->sending = sending;
@@ -2165,9 +2215,25 @@ void ChatClient::serviceTry(const Owner& owner, const MessagePtr& message, const
                                     {"ext", message->ext.isObject() ? message->ext : Value()}});
         HttpRequest r = serviceCall(serviceUrl_, "/im/send", token_, Value::object({{"message", wire}}).toJson());
         r.timeoutSeconds = trySeconds_;
-        HttpClient::send(std::move(r), [alive, t](HttpResponse res) {
+        HttpClient::send(std::move(r), [this, alive, owner, t, step = weakStep.lock()](HttpResponse res) {
             if (alive.expired()) return;
-            t->answered(ChatOutbox::judge(res));
+            ChatOutbox::Answer a = ChatOutbox::judge(res);
+            // Refused as late: this message was never taken (a repeat is
+            // answered "taken"), and the outbox sends one at a time, so no
+            // later one of this run went first. The count went back (the
+            // store put back from an older copy): the phone moves past it and
+            // the message goes in this same try, once.
+            if (a.outcome == ChatOutbox::Outcome::Refused && a.body["late"].isBool() && a.body["late"].boolValue() &&
+                !t->movedPast && isCurrent(owner) && !token_.empty()) {
+                t->movedPast = true;
+                if (!movePastRefusedCount(a.body["last"])) return;  // a new device: it waits for the next sign-in
+                if (auto order = nextSendOrder()) {
+                    t->sending->order = *order;
+                    return (*step)();
+                }
+                return;  // the count ran out: the sign-in was given up, the row waits
+            }
+            t->answered(std::move(a));
         });
     };
     (*step)();

@@ -453,6 +453,9 @@ private:
     friend class Conversation;
     struct Store;
     bool ensureStore() const;
+    // At start: lines kept under an owner who neither sent nor received them
+    // are moved aside, so no account shows, counts, reads or receipts them.
+    void setAsideStrayLines();
     void restoreSession();
     void storeFoundDamaged(const std::string& why);
     void loadConversations();
@@ -548,9 +551,10 @@ private:
     std::optional<long long> nextSendOrder();
     // This device as the service knows it and its running count of sends,
     // kept together in one row. A count that is lost, unreadable or at its
-    // end starts a new device (a fresh id), so the service never sees a
-    // lower count from a device it knows; a sign-in kept from the old device
-    // is given up then, since the service ties a session to its device.
+    // end starts a new device (a fresh id); a sign-in kept from the old
+    // device is given up then, since the service ties a session to its device.
+    // A count put back with an older copy of the store is found by the
+    // service's refusal as late, and moved past.
     struct Sender {
         std::string device;
         long long sent = 0;
@@ -559,6 +563,11 @@ private:
     // Reads it once; true when a new device had to be started. The settings
     // given are the store's, when the caller has read them already.
     bool loadSender(const std::map<std::string, std::string>* settings = nullptr);
+    // The service refused a send as coming after a later one of this device
+    // that this phone never made: its count went back (an older copy put
+    // back). Moves the count past the one the service last took; with none
+    // told, starts a new device and gives up the sign-in (false).
+    bool movePastRefusedCount(const Value& last);
     void saveSender();
     void startNewDevice();
     // The kept session was the old device's: it ends, as one the service
