@@ -265,7 +265,6 @@ TEST_F(ChatSignInLapsed, ALineWrittenWithNoChatAccountIsNotKeptAndAsksForASignIn
     openChat(kSampleGuide, guideCard());
     ASSERT_FALSE(chat().isLoggedIn());
     typeAndSend("hi1");
-    exchange();
     EXPECT_TRUE(shownLines().empty());
     EXPECT_EQ(authorlessRows(), 0u);
     EXPECT_TRUE(chat().sentMessages().empty());

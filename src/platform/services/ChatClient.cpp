@@ -976,7 +976,7 @@ MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion 
     ensureStore();
     if (account_.empty()) {
         refuseUnowned(message, std::move(completion));
-        return nullptr;
+        return message;
     }
     if (message->from.empty()) message->from = account_;
     if (message->conversationChatter.empty()) message->conversationChatter = message->to;
@@ -996,7 +996,7 @@ MessagePtr ChatClient::resendMessage(const MessagePtr& message, MessageCompletio
     ensureStore();
     if (account_.empty()) {
         refuseUnowned(message, std::move(completion));
-        return nullptr;
+        return message;
     }
     message->deliveryState = DeliveryState::Delivering;
     saveMessage(message);

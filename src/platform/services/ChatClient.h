@@ -347,8 +347,8 @@ public:
     // With a service, a message stays being delivered through a stall and
     // fails only when the service refuses it or its tries run out
     // (ChatOutbox.h); its read receipt proves it delivered.
-    // With no account to write it as, nothing is kept or sent: it fails at
-    // once (null is returned) and the application is asked for a sign-in.
+    // With no account to write it as, it is neither kept nor sent: it fails
+    // at once, in no conversation, and the application is asked for a sign-in.
     MessagePtr sendMessage(const MessagePtr& message, MessageCompletion completion = {});
     MessagePtr resendMessage(const MessagePtr& message, MessageCompletion completion = {});
     // Files a message into the conversation of its conversationChatter (or
