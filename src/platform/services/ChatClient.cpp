@@ -961,7 +961,7 @@ const ChatError kNoAccount{chaterror::NotLoggedIn, "no account is signed in to t
 }  // namespace
 
 void ChatClient::refuseUnowned(const MessagePtr& message, MessageCompletion completion) {
-    // Nobody's line is neither kept nor sent; the person is asked to sign in.
+    // A line with no author is neither kept nor sent; the person is asked to sign in.
     message->deliveryState = DeliveryState::Failed;
     signInLapsed(kNoAccount);
     std::weak_ptr<bool> alive = alive_;
