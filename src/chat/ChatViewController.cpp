@@ -408,7 +408,8 @@ void ChatViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
 }
 
 void ChatViewController::addMessage(const MessagePtr& message) {
-    if (!message) return;
+    // A line nobody wrote (sent while the chat had no account) is shown as no one's: not at all.
+    if (!message || message->from.empty()) return;
     // The conversation takes the record of the partner's latest message, when
     // that record is believable (it names its own sender); a message without
     // one leaves the conversation's record as it is.

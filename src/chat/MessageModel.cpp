@@ -30,7 +30,11 @@ MessageModelManager::Source MessageModelManager::sourceOfMessage(const MessagePt
     }
     source.copy = *message;
     source.message = message;
-    source.me = ChatClient::shared().loginInfo()["username"].stringValue();
+    // The conversation's account, signed in or not: its own lines stay drawn as its own.
+    auto& client = ChatClient::shared();
+    auto conversation = client.existingConversation(message->conversationChatter);
+    source.me = conversation && !conversation->owner().empty() ? conversation->owner()
+                                                              : client.loginInfo()["username"].stringValue();
     return source;
 }
 

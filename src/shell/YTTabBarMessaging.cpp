@@ -199,6 +199,8 @@ void YTTabBarViewController::willAutoLoginWithInfo(const Value& info, const std:
         return;
     }
     if (ChatClient::shared().isAutoLoginEnabled()) return;
+    // No one signed in (or already signed out by the other call): nothing to ask.
+    if (!net::SignedInState::isSignedIn()) return;
     signOut();
     alertShowWithMsg("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();
@@ -213,6 +215,7 @@ void YTTabBarViewController::didAutoLoginWithInfo(const Value& info, const std::
         return;
     }
     if (ChatClient::shared().isAutoLoginEnabled()) return;
+    if (!net::SignedInState::isSignedIn()) return;
     signOut();
     alertShowWithMsg("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();

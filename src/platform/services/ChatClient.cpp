@@ -674,7 +674,7 @@ void ChatClient::restoreSession() {
     if (usesService()) {
         const bool newDevice = loadSender(&settings);
         // With a service, only a session it handed out logs in again by itself.
-        if (!autoLogin_ || last.empty() || settings["serviceToken"].empty()) return;
+        if (!autoLogin_ || last.empty() || settings["serviceToken"].empty()) return noSessionKept();
         token_ = settings["serviceToken"];
         // One made for a device whose count is gone cannot send in order.
         if (newDevice) return giveUpSession(true);
@@ -804,6 +804,7 @@ void ChatClient::didFailToRegisterForRemoteNotifications(const std::string&) { l
 
 void ChatClient::login(const std::string& account, const std::string& password, LoginCompletion completion) {
     ensureStore();
+    ++loginsAsked_;
     std::optional<ChatError> error;
     if (nextLoginError_) {
         error = nextLoginError_;
@@ -989,9 +990,28 @@ bool ChatClient::saveMessage(const MessagePtr& message) {
     return storeMessage(account_, *message);
 }
 
+namespace {
+const ChatError kNoAccount{chaterror::NotLoggedIn, "no account is signed in to the chat"};
+}  // namespace
+
+void ChatClient::refuseUnowned(const MessagePtr& message, MessageCompletion completion) {
+    // A line with no author is neither kept nor sent; the person is asked to sign in.
+    message->deliveryState = DeliveryState::Failed;
+    signInLapsed(kNoAccount);
+    std::weak_ptr<bool> alive = alive_;
+    if (completion)
+        RunLoop::main().post([alive, message, completion = std::move(completion)] {
+            if (!alive.expired()) completion(message, kNoAccount);
+        });
+}
+
 MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion completion) {
     if (!message) return nullptr;
     ensureStore();
+    if (account_.empty()) {
+        refuseUnowned(message, std::move(completion));
+        return message;
+    }
     if (message->from.empty()) message->from = account_;
     if (message->conversationChatter.empty()) message->conversationChatter = message->to;
     if (message->timestamp == 0) message->timestamp = nowMs();
@@ -1007,6 +1027,11 @@ MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion 
 
 MessagePtr ChatClient::resendMessage(const MessagePtr& message, MessageCompletion completion) {
     if (!message) return nullptr;
+    ensureStore();
+    if (account_.empty()) {
+        refuseUnowned(message, std::move(completion));
+        return message;
+    }
     message->deliveryState = DeliveryState::Delivering;
     saveMessage(message);
     sent_.push_back(message);
@@ -1028,6 +1053,7 @@ void ChatClient::endSignIn() {
 }
 
 void ChatClient::saveOwned(const Owner& owner, const MessagePtr& message) {
+    if (owner.account.empty()) return;  // no one's: never written
     if (owner.account == account_) saveMessage(message);
     else storeMessage(owner.account, *message);
 }
@@ -1756,8 +1782,7 @@ void ChatClient::poll(uint64_t generation) {
             // log-in fails; later the connection is lost for good.
             ChatError e = *error;
             if (autoLogin) {
-                postToDelegates([e](ChatClientDelegate& d) { d.willAutoLoginWithInfo(Value(), e); });
-                postToDelegates([e](ChatClientDelegate& d) { d.didAutoLoginWithInfo(Value(), e); });
+                signInLapsed(e);
             } else {
                 reconnectFinished(e);
             }
@@ -2108,10 +2133,27 @@ void ChatClient::giveUpSession(bool atStart) {
     endSignIn();
     const ChatError e{chaterror::NotLoggedIn, "the sign-in was made for a device whose count of sends is gone"};
     if (!atStart) return reconnectFinished(e);
+    signInLapsed(e);
+}
+
+void ChatClient::signInLapsed(const ChatError& error) {
     autoLogin_ = false;
     saveSetting("autoLogin", "0");
-    postToDelegates([e](ChatClientDelegate& d) { d.willAutoLoginWithInfo(Value(), e); });
-    postToDelegates([e](ChatClientDelegate& d) { d.didAutoLoginWithInfo(Value(), e); });
+    postToDelegates([error](ChatClientDelegate& d) { d.willAutoLoginWithInfo(Value(), error); });
+    postToDelegates([error](ChatClientDelegate& d) { d.didAutoLoginWithInfo(Value(), error); });
+}
+
+void ChatClient::noSessionKept() {
+    // A store opened fresh, or a session given up or never handed out (signed
+    // in where no service answered): nothing logs in by itself.
+    autoLogin_ = false;
+    saveSetting("autoLogin", "0");
+    const uint64_t asked = loginsAsked_;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, asked] {
+        if (alive.expired() || asked != loginsAsked_ || loggedIn_) return;
+        signInLapsed(ChatError{chaterror::NotLoggedIn, "no session is kept for the messaging service"});
+    });
 }
 
 std::optional<long long> ChatClient::nextSendOrder() {

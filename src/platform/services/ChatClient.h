@@ -135,6 +135,8 @@ class ChatClient;
 class Conversation : public std::enable_shared_from_this<Conversation> {
 public:
     const std::string& chatter() const { return chatter_; }
+    // The account whose conversation this is, signed in or not.
+    const std::string& owner() const { return owner_; }
     bool isGroup() const { return group_; }
     ChatType conversationType() const { return group_ ? ChatType::GroupChat : ChatType::Chat; }
 
@@ -345,6 +347,8 @@ public:
     // With a service, a message stays being delivered through a stall and
     // fails only when the service refuses it or its tries run out
     // (ChatOutbox.h); its read receipt proves it delivered.
+    // With no account to write it as, it is neither kept nor sent: it fails
+    // at once, in no conversation, and the application is asked for a sign-in.
     MessagePtr sendMessage(const MessagePtr& message, MessageCompletion completion = {});
     MessagePtr resendMessage(const MessagePtr& message, MessageCompletion completion = {});
     // Files a message into the conversation of its conversationChatter (or
@@ -486,6 +490,8 @@ private:
     void endSignIn();
     // Saved under its owner; told only while that account is signed in.
     void saveOwned(const Owner& owner, const MessagePtr& message);
+    // A send or a resend with no account to write it as: failed, not kept.
+    void refuseUnowned(const MessagePtr& message, MessageCompletion completion);
 
     void completeSend(const MessagePtr& message, MessageCompletion completion);
     // Why this message cannot go, on every path that sends it (a new one,
@@ -574,6 +580,13 @@ private:
     // forgot (at start: the automatic log-in fails, and is switched off so
     // the application asks for a sign-in).
     void giveUpSession(bool atStart);
+    // The chat has no sign-in and cannot make one itself: the automatic log-in
+    // fails and is switched off, so an application still holding a signed-in
+    // person asks for a sign-in (and its log-in logs in to the service again).
+    void signInLapsed(const ChatError& error);
+    // Started with no session to log in again with: told on the run loop,
+    // unless a log-in was asked for meanwhile.
+    void noSessionKept();
     void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void startPolling(bool afterLogIn);
     void poll(uint64_t generation);
@@ -609,6 +622,7 @@ private:
     uint64_t generation_ = 0;     // polls of an older session answer into nothing
     bool offlinePending_ = false;  // the next poll's messages waited while the account was away
     bool autoLoginPending_ = false;  // the first poll of a kept session says whether it holds
+    uint64_t loginsAsked_ = 0;    // log-ins asked for in this run
     std::string fixedStoreDir_;
 
     mutable std::unique_ptr<Store> store_;
