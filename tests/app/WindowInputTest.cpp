@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SampleServer.h"
@@ -93,7 +92,7 @@ constexpr int kDeskX = 296, kDeskY = 43;               // the bar's right button
 constexpr int kVoiceSwitchX = 26, kVoiceSwitchY = 545;  // the input bar's voice switch
 constexpr int kRecordX = 141, kRecordY = 545;           // "按住说话"
 
-// One answer line of the driver, parsed.
+// The driver's answer lines, parsed.
 std::vector<plat::Value> answersOf(const std::string& text) {
     std::vector<plat::Value> out;
     size_t at = 0;
