@@ -86,6 +86,56 @@ TEST_F(ChatTouch, AShortSlideWhileHoldingStillSendsTheVoice) {
     EXPECT_EQ(chat().sentMessages()[0]->kind(), BodyKind::Voice);
 }
 
+// A finger that drifts while it talks, sideways as much as up or down: the
+// press stays the button's until it lifts (no swipe back begins from it and
+// the chat stays), lifted on the button the voice is sent, lifted off it the
+// recording is cancelled. While the finger is on the button it reads "松开发送".
+TEST_F(ChatTouch, AHoldThatDriftsAnyWaySendsOnTheButtonAndCancelsOffIt) {
+    signIn();
+    openChat();
+    toVoiceMode(dataDir->path() + "/speech.wav");
+    auto record = screen->chatToolBar->recordButton;
+    const Point button = middleOf(record);
+    struct Case {
+        const char* what;
+        Point by;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"right 30", {30, 0}, true},   {"left 30", {-30, 0}, true},    {"down 20", {0, 20}, true},
+        {"right 250", {250, 0}, false}, {"left 250", {-250, 0}, false}, {"down 100", {0, 100}, false},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->touchBegin(button);
+        advance(2);
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.03);
+            window->touchMove({button.x + c.by.x * i / 10, button.y + c.by.y * i / 10});
+            if (i == 3) EXPECT_EQ(record->currentTitle(), "松开发送") << "the finger is still on it";
+        }
+        EXPECT_EQ(record->currentTitle(), c.sent ? "松开发送" : "按住说话");
+        EXPECT_EQ(nav->topViewController(), screen) << "no swipe back began";
+        EXPECT_EQ(screen->view()->frame().x(), 0);
+        window->touchEnd({button.x + c.by.x, button.y + c.by.y});
+        advance(1);
+        idle();
+        advance(0);
+        EXPECT_EQ(nav->topViewController(), screen);
+        EXPECT_EQ(record->currentTitle(), "按住说话");
+        if (c.sent) ++sent;
+        ASSERT_EQ(chat().sentMessages().size(), sent);
+        if (c.sent) EXPECT_EQ(chat().sentMessages().back()->kind(), BodyKind::Voice);
+    }
+    // The same through the driver's hold with a slide to the right.
+    ASSERT_TRUE(driver().hold(button, 2.2, Point{button.x + 30, button.y}).ok);
+    idle();
+    advance(0);
+    EXPECT_EQ(chat().sentMessages().size(), sent + 1);
+    EXPECT_EQ(nav->topViewController(), screen);
+}
+
 TEST_F(ChatTouch, ALongPressOnABubbleOffersCopyAndCopyFillsThePasteboard) {
     signIn();
     openChat();

@@ -8,6 +8,7 @@
 #include "UiFixture.h"
 #include "platform/automation/Driver.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
@@ -324,6 +325,101 @@ TEST_F(SwipeBack, NoSwipeBackWhileASheetPickerOrAlertIsInFront) {
     b->view()->subviews().back()->setAlpha(0);
     ASSERT_TRUE(swipe({2, 300}, 250, 0.3));
     EXPECT_EQ(nav->topViewController(), a);
+}
+
+// A button that follows the finger in and out of itself (a hold-to-talk
+// button, say) keeps its press until the finger lifts, whichever way the
+// finger drifts: no swipe back begins from it, no scroll view around it takes
+// the drag, and lifting on it or off it is the button's to answer. One told
+// in so many words keeps it the same; a plain button still lets the swipe
+// back take a drag to the right.
+TEST_F(SwipeBack, AButtonThatFollowsTheFingerInAndOutKeepsItsPressWhicheverWayItDrifts) {
+    enum class Kind { FollowsDrags, ToldToKeep, Plain };
+    auto makeButton = [this](Kind kind, Rect frame) {
+        auto button = std::make_shared<Button>(frame);
+        const std::pair<uint32_t, const char*> events[] = {
+            {TouchDown, "down"},   {TouchUpInside, "upInside"}, {TouchUpOutside, "upOutside"},
+            {TouchCancel, "cancel"}, {TouchDragExit, "exit"},   {TouchDragEnter, "enter"}};
+        for (auto [event, name] : events) {
+            if (kind != Kind::FollowsDrags && (event == TouchDragExit || event == TouchDragEnter)) continue;
+            button->addTarget([this, name = std::string(name)](const ViewPtr&) { log.add("button." + name); }, event);
+        }
+        button->keepsTouchUntilLift = kind == Kind::ToldToKeep;
+        return button;
+    };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool inPager;  // in a scroll view that moves sideways
+        Point by;
+        Calls button;  // what the button answered
+        bool poppedBack;
+    };
+    const Calls upInside{"button.down", "button.upInside"};
+    const Calls outAndUp{"button.down", "button.exit", "button.upOutside"};
+    const Case cases[] = {
+        {"right 30, on it", Kind::FollowsDrags, false, {30, 0}, upInside, false},
+        {"left 30, on it", Kind::FollowsDrags, false, {-30, 0}, upInside, false},
+        {"down 30, on it", Kind::FollowsDrags, false, {0, 30}, upInside, false},
+        {"right 200, off it", Kind::FollowsDrags, false, {200, 0}, outAndUp, false},
+        {"up 120, off it", Kind::FollowsDrags, false, {0, -120}, outAndUp, false},
+        {"right 30 in a pager", Kind::FollowsDrags, true, {30, 0}, upInside, false},
+        {"right 200 off it in a pager", Kind::FollowsDrags, true, {200, 0}, outAndUp, false},
+        {"told to keep it, right 30", Kind::ToldToKeep, false, {30, 0}, upInside, false},
+        {"told to keep it, right 200", Kind::ToldToKeep, false, {200, 0}, {"button.down", "button.upOutside"}, false},
+        {"a plain button, right 200", Kind::Plain, false, {200, 0}, {"button.down", "button.cancel"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto top = std::make_shared<SwipeScreen>("C", &log);
+        nav->pushViewController(top, false);
+        std::shared_ptr<ScrollView> pager;
+        ViewPtr holder = top->view();
+        Point origin{20, 480};
+        if (c.inPager) {
+            pager = std::make_shared<ScrollView>(Rect{0, 440, 320, 100});
+            pager->pagingEnabled = true;
+            pager->setContentSize({320 * 3, 100});
+            pager->setContentOffset({320, 0});
+            top->view()->addSubview(pager);
+            holder = pager;
+            origin = {320 + 20, 40};
+        }
+        auto button = makeButton(c.kind, {origin.x, origin.y, 100, 36});
+        holder->addSubview(button);
+        window->layoutAll();
+        log.clear();
+        const Point from{70, 498};
+        ASSERT_EQ(window->hitTest(from), button);
+        window->touchBegin(from);
+        // Seen at once, though a pager around it could take a drag.
+        EXPECT_EQ(log.calls, Calls{"button.down"});
+        EXPECT_TRUE(button->isHighlighted());
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.03);
+            window->touchMove({from.x + c.by.x * i / 10, from.y + c.by.y * i / 10});
+        }
+        if (!c.poppedBack) {
+            EXPECT_EQ(top->view()->frame().x(), 0) << "the screen stays under the finger";
+            EXPECT_FALSE(b->view()->superview()) << "nothing shows below it";
+        }
+        window->touchEnd({from.x + c.by.x, from.y + c.by.y});
+        advance(1);
+        Calls said;
+        for (auto& call : log.calls)
+            if (call.rfind("button.", 0) == 0) said.push_back(call);
+        EXPECT_EQ(said, c.button);
+        EXPECT_FALSE(button->isHighlighted());
+        if (pager) EXPECT_EQ(pager->contentOffset().x, 320) << "the pager did not move";
+        if (c.poppedBack) {
+            EXPECT_EQ(nav->topViewController(), b);
+            continue;
+        }
+        EXPECT_TRUE(panBackCalls().empty());
+        EXPECT_EQ(nav->topViewController(), top);
+        nav->popViewControllerAnimated(false);
+        window->layoutAll();
+    }
 }
 
 // ---- counted taps ----

@@ -75,6 +75,11 @@ size_t Control::targetCount(uint32_t events) const {
                                 [events](const Target& t) { return (t.events & events) != 0; }));
 }
 
+bool Control::ownsWholeTouch() const {
+    return enabled_ && (keepsTouchUntilLift ||
+                        targetCount(TouchDragInside | TouchDragOutside | TouchDragEnter | TouchDragExit) > 0);
+}
+
 void Control::sendActionsForControlEvents(uint32_t events) {
     auto me = shared_from_this();
     // An action may add or remove targets, or drop the last owner of this control.

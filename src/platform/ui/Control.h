@@ -84,6 +84,14 @@ public:
     size_t targetCount(uint32_t events = AllEvents) const;
     void sendActionsForControlEvents(uint32_t events);
 
+    // A press that begins on it stays its own until the finger lifts,
+    // whichever way the finger goes: no scroll view, swipe back or gesture
+    // around it takes the touch away. Set here, or implied by any action for
+    // the drag events: a control that follows the finger in and out of itself
+    // decides itself what a drag means (lifted inside or outside).
+    bool keepsTouchUntilLift = false;
+    bool ownsWholeTouch() const;
+
     // A disabled control passes touches on up the chain.
     void touchesBegan(Point p) override;
     // A tracked finger moving: drag inside / outside, enter / exit on crossing the edge.

@@ -137,6 +137,14 @@ std::shared_ptr<ScrollView> stopMovingScrollView(const ViewPtr& hit, Point p, co
     return stopped.empty() ? nullptr : stopped.front();
 }
 
+// The control a press on hit reaches that keeps it until the finger lifts
+// (Control::ownsWholeTouch): a view inside a control passes its touch up to it.
+bool ownedWhole(const ViewPtr& hit) {
+    for (auto v = hit; v; v = v->superview())
+        if (auto c = std::dynamic_pointer_cast<Control>(v)) return c->ownsWholeTouch();
+    return false;
+}
+
 // A scroll view around the hit that a drag could move: until the touch is
 // known to be no drag, the views in it must not see it go down (a screen
 // closing its overlays on a touch would close the pager being swiped).
@@ -334,7 +342,9 @@ ViewPtr TouchRouter::begin(Point p) {
     auto press = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
     std::weak_ptr<View> weak = window_.weak_from_this();
     const uint64_t id = touch_.id;
-    if (holdsTouchDown(hit)) {
+    // No drag will take it from the control: it sees the press at once.
+    touch_.owned = ownedWhole(hit);
+    if (!touch_.owned && holdsTouchDown(hit)) {
         touch_.held = true;
         RunLoop::main().after(kTouchDelay, [weak, id] {
             if (auto w = std::static_pointer_cast<Window>(weak.lock())) w->touches_->heldTouchDue(id);
@@ -424,7 +434,9 @@ void TouchRouter::move(Point p) {
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
         // Along the text of the field being edited, the drag selects there.
         const bool alongText = hit && dragSelects(*hit, hit->convertPointFrom(touch_.start, &window_), horizontal);
-        for (auto v = alongText ? nullptr : hit; v; v = v->superview()) {
+        // A control that keeps its press follows the finger whichever way it
+        // goes, in and out of itself, until it lifts: nothing below takes it.
+        for (auto v = alongText || touch_.owned ? nullptr : hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
             if (!horizontal && isWheel(v)) break;
             if (isSectionIndex(*v)) break;
@@ -441,7 +453,7 @@ void TouchRouter::move(Point p) {
             return;
         }
         // A drag to the right that no scroll view takes is the swipe back.
-        if (horizontal && dx > 0 && !alongText) {
+        if (horizontal && dx > 0 && !alongText && !touch_.owned) {
             if (auto swipe = SwipeBack::begin(window_, touch_.id, hit, touch_.start, touch_.startTime)) {
                 cancelHitTouch();
                 swipe->move(p, now);
@@ -451,7 +463,7 @@ void TouchRouter::move(Point p) {
         // Inside a scroll view that cannot move this way the drag is no tap
         // of anything in it: a control or text view lets go at once, any
         // other view keeps following the finger until it lifts.
-        if (!takesOwnDrag(hit, horizontal, alongText))
+        if (!touch_.owned && !takesOwnDrag(hit, horizontal, alongText))
             if (auto around = scrollViewAround(hit)) {
                 if (controlIn(hit, *around)) {
                     cancelHitTouch();

@@ -26,7 +26,9 @@
 //   down drag, a list's index its own, the field or text view being edited a
 //   drag along its text; a text view being edited whose text is taller than
 //   it scrolls by an up or down drag instead. Outside every scroll view, a
-//   quick one fires a swipe recogniser of its direction.
+//   quick one fires a swipe recogniser of its direction. None of this for a
+//   press on a control that keeps it until it lifts (Control::ownsWholeTouch):
+//   it sees the touch go down at once and follows every move, inside or out.
 // - A long press, held still a recogniser's time.
 // - A tap, counted with the taps before it (TapCount).
 // - Cancelled whole when the application leaves the front (cancel): the
@@ -101,6 +103,7 @@ private:
         bool lifting = false;      // the end is being delivered
         bool caught = false;       // it stopped moving content: no tap, no press
         bool noTap = false;        // dragged inside a scroll view that does not move: cancelled when lifted
+        bool owned = false;        // on a control that keeps it until it lifts, whatever the drag
         Point start, last;
         double startTime = 0;
         WeakViewPtr hit;
