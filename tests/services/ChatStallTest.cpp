@@ -30,6 +30,9 @@ const std::string kGuide = "xiaojiu1001";
 // What each try waits for its answer in these tests (real seconds): a stall
 // of a few of them runs out several tries quickly.
 constexpr double kTry = 1;
+// What a try waits once the server goes on: as long as a loaded machine may
+// need to answer it, so only a stall runs the tries out.
+constexpr double kTryOnceBack = testsupport::kServerWait;
 
 struct Heard : ChatClientDelegate {
     std::vector<std::string> sends;     // "ID:delivered" or "ID:failed", in order
@@ -155,6 +158,7 @@ TEST_F(ChatStall, WhatIsSentIntoAStallArrivesOnceInItsOrderAndEveryReceiptComes)
     EXPECT_TRUE(travellerHears->sends.empty());
 
     server->resume();
+    traveller.setServiceUrl(url, 0, 1, kTryOnceBack);
     ASSERT_TRUE(settle([&] { return allIn(sent, DeliveryState::Delivered) && heldBy(guide, kTraveller).size() == sent.size(); }));
     std::vector<std::string> delivered;
     for (const auto& m : sent) delivered.push_back(m->messageId + ":delivered");
@@ -173,7 +177,7 @@ TEST_F(ChatStall, WhatIsSentIntoAStallArrivesOnceInItsOrderAndEveryReceiptComes)
     guide.resetForTests();
     server->resume();
     ChatClient again{guideDevice.path()};
-    again.setServiceUrl(url, 0, 1, kTry);
+    again.setServiceUrl(url, 0, 1, kTryOnceBack);
     ASSERT_TRUE(again.isLoggedIn());
     ASSERT_TRUE(settle([&] { return travellerHears->receipts.size() >= sent.size(); }));
     std::vector<std::string> receipts = travellerHears->receipts;
@@ -216,6 +220,8 @@ TEST_F(ChatStall, AMessageShownFailedThatThePartnerHasShowsDelivered) {
     ASSERT_EQ(second->deliveryState, DeliveryState::Failed);
     EXPECT_EQ(first->deliveryState, DeliveryState::Failed) << "its tries ran out";
     server->resume();
+    traveller.setServiceUrl(url, 0, 1, kTryOnceBack);
+    guide.setServiceUrl(url, 0, 1, kTryOnceBack);
 
     // What the relay took from the stalled requests, as they would have sent it.
     for (const auto& m : {first, second}) {
@@ -245,7 +251,7 @@ TEST_F(ChatStall, AMessageShownFailedThatThePartnerHasShowsDelivered) {
     // Both show so at the next start too.
     traveller.resetForTests();
     ChatClient again;
-    again.setServiceUrl(url, 0, 1, kTry);
+    again.setServiceUrl(url, 0, 1, kTryOnceBack);
     ASSERT_TRUE(again.isLoggedIn());
     for (const auto& m : {first, second})
         EXPECT_EQ(again.existingConversation(kGuide)->messageWithId(m->messageId)->deliveryState, DeliveryState::Delivered);
@@ -299,7 +305,7 @@ TEST_F(ChatStall, AServerAndASenderEndedMidStallLoseAndRepeatNothing) {
     ChatClient again{guideDevice.path()};
     auto hears = std::make_shared<Heard>();
     again.addDelegate(hears);
-    again.setServiceUrl(url, 0, 1, kTry);
+    again.setServiceUrl(url, 0, 1, kTryOnceBack);
     ASSERT_TRUE(again.isLoggedIn());
     ASSERT_TRUE(settle([&] { return hears->sends.size() == ids.size() && heldBy(traveller, kGuide).size() == ids.size(); }));
     std::vector<std::string> delivered;

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -192,5 +194,18 @@ private:
     bool ok_ = false;
     std::string buf_;
 };
+
+// What `check` says of each reader, all of them read at once, each on a
+// thread of its own: one left waiting its turn behind the others sits quiet
+// past the server's idle time on a loaded machine and is let go for that.
+template <class Check>
+std::vector<bool> readTogether(const std::vector<SlowReader*>& readers, Check check) {
+    std::vector<char> said(readers.size(), 0);
+    std::vector<std::thread> threads;
+    threads.reserve(readers.size());
+    for (size_t i = 0; i < readers.size(); ++i) threads.emplace_back([&, i] { said[i] = check(*readers[i]); });
+    for (auto& t : threads) t.join();
+    return std::vector<bool>(said.begin(), said.end());
+}
 
 }  // namespace testsupport

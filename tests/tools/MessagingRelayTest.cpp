@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1475,9 +1476,10 @@ TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAn
                 readers.size(), seconds * 1000);
     EXPECT_LT(seconds, 5);
     // It cut short the oldest download of one account sending the most (all
-    // send as many here), and no other account's. Read at once: a reader that
-    // takes nothing for the server's idle time is let go anyway.
-    size_t cut = 0;
-    for (size_t k = 0; k < kAccounts; ++k) cut += !whole(*readers[k * kPer]);
+    // send as many here), and no other account's.
+    std::vector<SlowReader*> oldest;
+    for (size_t k = 0; k < kAccounts; ++k) oldest.push_back(readers[k * kPer].get());
+    const std::vector<bool> got = testsupport::readTogether(oldest, whole);
+    const size_t cut = size_t(std::count(got.begin(), got.end(), false));
     EXPECT_EQ(cut, 1u);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -113,13 +114,16 @@ TEST_F(SampleDownloads, SlowReadersOfAnUploadHoldABlockEachAndKeepNoOneOut) {
 
     EXPECT_EQ(post("/properties/static", Value::object())["errCode"], "0000");
     SlowReader own(port(), request("GET", path, "Cookie: " + session + "\r\n"));
-    EXPECT_TRUE(whole(own)) << "a signed-in reader is not cut for those without a sign-in";
-
+    // The signed-in reader, the oldest that made way and the newest.
     constexpr size_t kCut = kReaders - sample::Downloads::kPerReader;
-    size_t cut = 0;
-    for (size_t i = 0; i < kCut; ++i) cut += !whole(*readers[i]);
+    std::vector<SlowReader*> read{&own};
+    for (size_t i = 0; i < kCut; ++i) read.push_back(readers[i].get());
+    read.push_back(readers.back().get());
+    const std::vector<bool> got = testsupport::readTogether(read, whole);
+    EXPECT_TRUE(got.front()) << "a signed-in reader is not cut for those without a sign-in";
+    const size_t cut = size_t(std::count(got.begin() + 1, got.end() - 1, false));
     EXPECT_EQ(cut, kCut) << "the oldest made way";
-    EXPECT_TRUE(whole(*readers.back()));
+    EXPECT_TRUE(got.back());
 }
 
 // A FIFO in place of a stored file (a relay's attachment, an upload) is no
@@ -200,8 +204,11 @@ TEST_F(SampleDownloads, HeadAnswersWhatGetWouldWithoutTheBodyAndTakesNoPlace) {
         ASSERT_TRUE(head);
         EXPECT_EQ(head->status, 200);
     }
-    size_t whole = 0;
-    for (auto& r : readers) whole += r->drain(bytes) == bytes.size();
+    std::vector<SlowReader*> all;
+    for (auto& r : readers) all.push_back(r.get());
+    const std::vector<bool> got =
+        testsupport::readTogether(all, [&](SlowReader& r) { return r.drain(bytes) == bytes.size(); });
+    const size_t whole = size_t(std::count(got.begin(), got.end(), true));
     EXPECT_EQ(whole, readers.size());
 }
 
