@@ -316,7 +316,6 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     int listenFd = -1;
     int quiescedFd = -1;  // the listening socket the library gave back, until it stops
     MHD_Daemon* daemon = nullptr;
-    bool epoll = false;  // the library polls by epoll: it is never quiesced (below)
     bool stopping = false;
     std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
     std::set<std::shared_ptr<Exchange>> waiting;        // their connections set aside until answered
@@ -605,12 +604,9 @@ void HttpServer::Impl::shutDown() {
     {
         std::lock_guard<std::mutex> lock(mu);
         // The listening socket comes back to us: shut, so queued clients are
-        // refused. It is closed only once the library has stopped. An epoll
-        // daemon is not quiesced: the library's own thread and the quiescing
-        // one both take the socket out of its epoll set, unguarded, and the
-        // loser aborts the process. Its socket stays the library's until it
-        // stops, and what reaches it meanwhile is answered 503 (access).
-        if (!epoll) quiescedFd = MHD_quiesce_daemon(daemon);
+        // refused. It is closed only once the library has stopped. (Had it
+        // none to give back, what reaches it meanwhile is answered 503: access.)
+        quiescedFd = MHD_quiesce_daemon(daemon);
         if (quiescedFd >= 0) ::shutdown(quiescedFd, SHUT_RDWR);
         listenFd = -1;
         pool.swap(workers);
@@ -712,18 +708,18 @@ void HttpServer::run() {
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m.limits.idle + std::chrono::milliseconds(999));
         const unsigned timeout = unsigned(std::max<long long>(1, seconds.count()));
-        // The library's own thread reads and writes every connection; epoll where there is one.
-        for (unsigned poller : {unsigned(MHD_USE_EPOLL), unsigned(MHD_USE_POLL)}) {
-            m.daemon = MHD_start_daemon(
-                MHD_USE_INTERNAL_POLLING_THREAD | poller | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &m,
-                MHD_OPTION_LISTEN_SOCKET, m.listenFd, MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, &m,
-                MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &m, MHD_OPTION_CONNECTION_LIMIT,
-                unsigned(std::max(1, m.limits.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT, timeout,
-                // The head must fit in a connection's memory: a longer one is refused (431).
-                MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
-            m.epoll = poller == unsigned(MHD_USE_EPOLL);
-            if (m.daemon) break;
-        }
+        // The library's own thread reads and writes every connection, by poll.
+        // Not epoll: when one wait of its loop brings exactly as many events as
+        // it takes at once, it waits again with the full timeout before serving
+        // any of them, so a burst of callers sat unanswered until the clock or
+        // a later event woke it.
+        m.daemon = MHD_start_daemon(
+            MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access,
+            &m, MHD_OPTION_LISTEN_SOCKET, m.listenFd, MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, &m,
+            MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &m, MHD_OPTION_CONNECTION_LIMIT,
+            unsigned(std::max(1, m.limits.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT, timeout,
+            // The head must fit in a connection's memory: a longer one is refused (431).
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
         if (!m.daemon) {
             std::fprintf(stderr, "sample server: the HTTP library did not start\n");
             ::close(m.listenFd);

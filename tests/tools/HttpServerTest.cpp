@@ -4,14 +4,20 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +28,7 @@
 
 #include "SampleServer.h"
 #include "support/RawHttpClient.h"
+#include "support/Waits.h"
 
 using sample::HttpServer;
 using testsupport::RawClient;
@@ -574,6 +581,91 @@ TEST_F(HttpServerTest, RequestsAnsweredLaterHoldNoWorker) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body, "GET /wait  [] ");
     EXPECT_EQ(second->body, "GET /after  [] ");
+}
+
+// Holds the server's own loop thread in a signal handler until let go, so
+// what clients send meanwhile waits in the kernel and reaches the loop at once.
+class LoopHold {
+public:
+    LoopHold() {
+        if (::pipe(gate_) != 0) gate_[0] = gate_[1] = -1;
+        struct sigaction sa {};
+        sa.sa_handler = &LoopHold::held;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGUSR2, &sa, &before_);
+    }
+    ~LoopHold() {
+        release();
+        ::sigaction(SIGUSR2, &before_, nullptr);
+        ::close(gate_[0]);
+        ::close(gate_[1]);
+    }
+    // The library's loop thread, by the name it gives it; 0 when none is found.
+    static pid_t loopThread() {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "MHD-single") return pid_t(std::stoi(task.path().filename().string()));
+        }
+        return 0;
+    }
+    // Whether the thread is held (a guard against a hang, not a measure).
+    bool hold(pid_t thread) {
+        if (gate_[0] < 0 || ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR2) != 0) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+        while (!parked_.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return parked_.load();
+    }
+    void release() {
+        if (!parked_.load()) return;
+        char c = 0;
+        (void)!::write(gate_[1], &c, 1);
+        while (parked_.load()) std::this_thread::yield();
+    }
+
+private:
+    static void held(int) {
+        const int saved = errno;
+        parked_ = true;
+        char c;
+        while (::read(gate_[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        parked_ = false;
+        errno = saved;
+    }
+    static inline int gate_[2] = {-1, -1};
+    static inline std::atomic<bool> parked_{false};
+    struct sigaction before_ {};
+};
+
+TEST_F(HttpServerTest, RequestsThatArriveTogetherAreAnsweredWithoutWaitingForTheClock) {
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::hours(1);  // a loop that waits for its clock to see them would hang here
+    start(limits);
+    constexpr int kMost = 264;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kMost; ++i) {  // kept alive after a first request each
+        clients.push_back(std::make_unique<RawClient>(port_));
+        clients.back()->send("GET /first HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(clients.back()->read()) << i;
+    }
+    const pid_t loop = LoopHold::loopThread();
+    ASSERT_NE(loop, 0);
+    LoopHold hold;
+    // Bursts of every size around those a poller takes from the kernel in one go.
+    for (int n : {1, 2, 63, 64, 65, 124, 125, 126, 127, 128, 129, 130, 131, 132, 252, 253, 254, 255, 256, 257, 258, 259, 260,
+                  264}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(hold.hold(loop));
+        const std::string path = "/burst" + std::to_string(n);
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(clients[size_t(i)]->send("GET " + path + " HTTP/1.1\r\n\r\n"));
+        hold.release();
+        for (int i = 0; i < n; ++i) {
+            auto a = clients[size_t(i)]->readWithin(std::chrono::seconds(int(testsupport::kServerWait)));
+            ASSERT_TRUE(a) << "client " << i << " of a burst of " << n << " is still unanswered";
+            EXPECT_EQ(a->body, "GET " + path + "  [] ");
+        }
+    }
 }
 
 TEST_F(HttpServerTest, QuietConnectionIsClosedAfterTheIdleTime) {
