@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ui/WebView.h"
+#include "platform/ui/WebEngineStart.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ bool lockedSuite(const std::string& suite) {
 }
 
 class EngineSuiteCheck : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { begunBefore_ = plat::WebView::engineStartBegun(); }
+    void OnTestStart(const testing::TestInfo&) override { begunBefore_ = plat::webEngineStartBegun(); }
     // Still the test's own: a failure added here is its failure.
     void OnTestEnd(const testing::TestInfo& info) override {
-        if (begunBefore_ || !plat::WebView::engineStartBegun() || lockedSuite(info.test_suite_name())) return;
+        if (begunBefore_ || !plat::webEngineStartBegun() || lockedSuite(info.test_suite_name())) return;
         ADD_FAILURE() << info.test_suite_name()
                       << " starts the web engine but is not among ENGINE_SUITES in CMakeLists.txt";
     }

@@ -24,6 +24,7 @@
 #include "platform/ui/PageCookie.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WebEngineStart.h"
 #include "platform/ui/WebViewEngine.h"
 #include "platform/ui/Window.h"
 
@@ -550,13 +551,13 @@ std::string WebView::engineError() {
     return m.error;
 }
 
+bool webEngineStartBegun() { return g_engineBegun; }
+
 bool WebView::engineStarted() {
     auto& m = engineModule();
     std::lock_guard lock(m.mu);
     return m.engine != nullptr;
 }
-
-bool WebView::engineStartBegun() { return g_engineBegun; }
 
 void WebView::holdEngineHandOver(bool held) {
     g_handOverHeld = held;

@@ -159,8 +159,6 @@ public:
     // first engine web view starts it in the background: views wait for it
     // (isWaitingForEngine) and the main thread goes on meanwhile.
     static bool engineStarted();
-    // The engine's start was begun in this process (its threads may run from then on).
-    static bool engineStartBegun();
     // Tests: while held, views wait as though the engine were still starting.
     static void holdEngineHandOver(bool held);
     // This view runs its page in the engine.
