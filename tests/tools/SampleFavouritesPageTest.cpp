@@ -22,27 +22,21 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "shell/ShellFixture.h"
+#include "support/SamplePagesFixture.h"
 
 using namespace plat;
 
 namespace {
 
-class SampleFavouritesPage : public shelltest::ShellFixture {
+class SampleFavouritesPage : public testsupport::SamplePagesFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        WebView::setUsesBrowserEngine(true);
-        sample = std::make_unique<sample::SampleServer>(0);
-        Bundle::main().set("baseUrl", sample->hostPort());
+        SamplePagesFixture::SetUp();
     }
     void TearDown() override {
         nav.reset();
-        ShellFixture::TearDown();
-        sample.reset();
-        WebView::setUsesBrowserEngine(false);
+        SamplePagesFixture::TearDown();
     }
-    void signIn(const char* phone) { testsupport::signInForPages(sample->hostPort(), phone); }
     std::shared_ptr<YTCollectViewController> showFavourites() {
         auto s = std::make_shared<YTCollectViewController>();
         nav = NavigationController::create(s);
@@ -70,7 +64,6 @@ protected:
         RunLoop::main().waitIdle(testsupport::kPageWait);
     }
 
-    std::unique_ptr<sample::SampleServer> sample;
     NavigationControllerPtr nav;
 };
 

@@ -18,7 +18,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "shell/ShellFixture.h"
+#include "support/SamplePagesFixture.h"
 #include "support/SamplePagesSignIn.h"
 #include "support/Waits.h"
 
@@ -26,21 +26,16 @@ using namespace plat;
 
 namespace {
 
-class SamplePagesDoubleClick : public shelltest::ShellFixture {
+class SamplePagesDoubleClick : public testsupport::SamplePagesFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        WebView::setUsesBrowserEngine(true);
-        sample = std::make_unique<sample::SampleServer>(0);
-        Bundle::main().set("baseUrl", sample->hostPort());
-        testsupport::signInForPages(sample->hostPort(), sample::kTravellerPhone);
+        SamplePagesFixture::SetUp();
+        signIn(sample::kTravellerPhone);
     }
     void TearDown() override {
         nav.reset();
         city.reset();
-        ShellFixture::TearDown();
-        sample.reset();
-        WebView::setUsesBrowserEngine(false);
+        SamplePagesFixture::TearDown();
     }
 
     // 大阪's page, loaded, as the root of a stack.
@@ -108,7 +103,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<sample::SampleServer> sample;
     std::shared_ptr<YTTravelDetailedViewController> city;
     NavigationControllerPtr nav;
 };

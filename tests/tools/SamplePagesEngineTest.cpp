@@ -45,28 +45,22 @@
 #include "platform/ui/WebView.h"
 #include "platform/foundation/Dates.h"
 #include "rules/Money.h"
-#include "shell/ShellFixture.h"
+#include "support/SamplePagesFixture.h"
 #include "support/TempDir.h"
 
 using namespace plat;
 
 namespace {
 
-class SamplePagesEngineTest : public shelltest::ShellFixture {
+class SamplePagesEngineTest : public testsupport::SamplePagesFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        WebView::setUsesBrowserEngine(true);
-        sample = std::make_unique<sample::SampleServer>(0);
-        Bundle::main().set("baseUrl", sample->hostPort());
+        SamplePagesFixture::SetUp();
         signIn(sample::kTravellerPhone);
     }
-    void signIn(const char* phone) { testsupport::signInForPages(sample->hostPort(), phone); }
     void TearDown() override {
         nav.reset();
-        ShellFixture::TearDown();
-        sample.reset();
-        WebView::setUsesBrowserEngine(false);
+        SamplePagesFixture::TearDown();
     }
 
     // Shows the screen and waits until its page is loaded and drawn.
@@ -133,7 +127,6 @@ protected:
             Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
     }
 
-    std::unique_ptr<sample::SampleServer> sample;
     NavigationControllerPtr nav;
 };
 

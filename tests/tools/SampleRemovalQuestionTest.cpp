@@ -23,7 +23,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "shell/ShellFixture.h"
+#include "support/SamplePagesFixture.h"
 #include "support/SamplePagesSignIn.h"
 #include "support/Waits.h"
 
@@ -31,20 +31,15 @@ using namespace plat;
 
 namespace {
 
-class SampleRemovalQuestion : public shelltest::ShellFixture {
+class SampleRemovalQuestion : public testsupport::SamplePagesFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        WebView::setUsesBrowserEngine(true);
-        sample = std::make_unique<sample::SampleServer>(0);
-        Bundle::main().set("baseUrl", sample->hostPort());
-        testsupport::signInForPages(sample->hostPort(), sample::kGuidePhone);
+        SamplePagesFixture::SetUp();
+        signIn(sample::kGuidePhone);
     }
     void TearDown() override {
         nav.reset();
-        ShellFixture::TearDown();
-        sample.reset();
-        WebView::setUsesBrowserEngine(false);
+        SamplePagesFixture::TearDown();
     }
 
     // The screen at the root of a stack, its page loaded.
@@ -116,7 +111,6 @@ protected:
         click(p);
     }
 
-    std::unique_ptr<sample::SampleServer> sample;
     NavigationControllerPtr nav;
 };
 
