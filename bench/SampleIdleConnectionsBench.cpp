@@ -1,6 +1,6 @@
 // A call to the sample server's HTTP layer beside connections others hold
-// open. Each pass of the library's loop looks at every open connection, so a
-// caller could pay for everyone else's idle ones. Two servers alike, one
+// open. A loop that looks at every open connection on each pass (poll) makes
+// a caller pay for everyone else's idle ones; the epoll set does not. Two servers alike, one
 // with no other connection and one with 500 held idle (connected only, kept
 // after an answer, a head half sent, a body half sent), opened once before
 // the timed loop; each pass times one keep-alive GET to each, through a bare

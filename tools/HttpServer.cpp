@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -305,6 +307,10 @@ struct Exchange {
 };
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Impl() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Impl() {
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
     Handler handler;
     Limits limits;
     std::shared_ptr<BodyRoom> bodies = std::make_shared<BodyRoom>();
@@ -316,6 +322,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     int listenFd = -1;
     int quiescedFd = -1;  // the listening socket the library gave back, until it stops
     MHD_Daemon* daemon = nullptr;
+    int epollFd = -1;  // the library's epoll set, watched by run()'s own loop; -1: the library's thread polls
+    const int wakeFd;  // stop() rings it to wake that loop
     bool stopping = false;
     std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
     std::set<std::shared_ptr<Exchange>> waiting;        // their connections set aside until answered
@@ -323,6 +331,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::vector<std::thread> workers;
     int idleWorkers = 0;
 
+    void wake() const {
+        const uint64_t one = 1;
+        if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
+    }
+    void turn(int mostMs);
     static void* begin(void* cls, const char* uri, MHD_Connection* connection);
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char* version, const char* upload, size_t* uploadSize, void** context);
@@ -557,6 +570,7 @@ void HttpServer::Impl::answer(const std::shared_ptr<Exchange>& ex, Response res,
     std::erase_if(answered, [](const auto& e) { return e->gone.load(); });  // sent, or dropped
     answered.insert(ex);
     MHD_resume_connection(ex->connection);
+    wake();  // the library's own signal of a resume is not in the epoll set run()'s loop watches
 }
 
 void HttpServer::Impl::respond(const std::shared_ptr<Exchange>& ex, Response res) {
@@ -597,6 +611,26 @@ void HttpServer::Impl::workLoop() {
     --idleWorkers;
 }
 
+// run()'s thread: waits for the library's sockets (its epoll set), a stop or
+// its next time-out, at most mostMs (-1: no bound), then lets it serve what is
+// ready. The library's own blocking loop is not used: after a wait that
+// brings as many events as it takes at once it waits again for the whole
+// idle time before serving any, so a burst of callers sat on the clock.
+// Here the library only ever looks without waiting.
+void HttpServer::Impl::turn(int mostMs) {
+    int ms = mostMs;
+    MHD_UNSIGNED_LONG_LONG due = 0;
+    if (MHD_get_timeout(daemon, &due) == MHD_YES && (ms < 0 || due < static_cast<MHD_UNSIGNED_LONG_LONG>(ms)))
+        ms = int(std::min<MHD_UNSIGNED_LONG_LONG>(due, 24 * 3600 * 1000ULL));
+    pollfd fds[2] = {{epollFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    ::poll(fds, wakeFd >= 0 ? 2 : 1, ms);
+    if (wakeFd >= 0 && (fds[1].revents & POLLIN)) {
+        uint64_t rung = 0;
+        (void)!::read(wakeFd, &rung, sizeof rung);
+    }
+    MHD_run(daemon);
+}
+
 // From run()'s thread once stop() came: nothing new is taken, what waits is
 // answered 503, and the library ends every connection.
 void HttpServer::Impl::shutDown() {
@@ -612,7 +646,19 @@ void HttpServer::Impl::shutDown() {
         pool.swap(workers);
     }
     changed.notify_all();
-    for (auto& t : pool) t.join();  // handlers that run finish first
+    // Handlers that run finish first; the loop goes on serving meanwhile.
+    if (epollFd >= 0) {
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            for (auto& t : pool) t.join();
+            joined = true;
+            wake();
+        });
+        while (!joined.load()) turn(50);
+        joiner.join();
+    } else {
+        for (auto& t : pool) t.join();
+    }
     std::unique_lock<std::mutex> lock(mu);
     work.clear();
     for (const auto& ex : std::vector<std::shared_ptr<Exchange>>(waiting.begin(), waiting.end()))
@@ -622,8 +668,15 @@ void HttpServer::Impl::shutDown() {
     // answered (it says so without the lock: looked at every few milliseconds).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!std::all_of(answered.begin(), answered.end(), [](const auto& ex) { return ex->gone.load(); }) &&
-           std::chrono::steady_clock::now() < until)
-        changed.wait_for(lock, std::chrono::milliseconds(5));
+           std::chrono::steady_clock::now() < until) {
+        if (epollFd < 0) {
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
+        lock.unlock();  // the library's calls into us take the lock
+        turn(5);
+        lock.lock();
+    }
     MHD_Daemon* d = daemon;
     daemon = nullptr;
     lock.unlock();
@@ -631,6 +684,7 @@ void HttpServer::Impl::shutDown() {
     if (quiescedFd >= 0) ::close(quiescedFd);
     lock.lock();
     quiescedFd = -1;
+    epollFd = -1;
     answered.clear();
 }
 
@@ -695,6 +749,7 @@ void HttpServer::stop() {
         impl_->stopping = true;
     }
     impl_->changed.notify_all();
+    impl_->wake();
 }
 
 void HttpServer::run() {
@@ -708,25 +763,42 @@ void HttpServer::run() {
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m.limits.idle + std::chrono::milliseconds(999));
         const unsigned timeout = unsigned(std::max<long long>(1, seconds.count()));
-        // The library's own thread reads and writes every connection, by poll.
-        // Not epoll: when one wait of its loop brings exactly as many events as
-        // it takes at once, it waits again with the full timeout before serving
-        // any of them, so a burst of callers sat unanswered until the clock or
-        // a later event woke it.
-        m.daemon = MHD_start_daemon(
-            MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access,
-            &m, MHD_OPTION_LISTEN_SOCKET, m.listenFd, MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, &m,
-            MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &m, MHD_OPTION_CONNECTION_LIMIT,
-            unsigned(std::max(1, m.limits.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT, timeout,
-            // The head must fit in a connection's memory: a longer one is refused (431).
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
+        // Epoll, served by this thread's own loop (turn()); where the library
+        // has no epoll, its own thread polls every connection.
+        for (unsigned flags : {unsigned(MHD_USE_EPOLL), unsigned(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL)}) {
+            m.daemon = MHD_start_daemon(
+                flags | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &m, MHD_OPTION_LISTEN_SOCKET,
+                m.listenFd, MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, &m, MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed,
+                &m, MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, m.limits.maxConnections)),
+                MHD_OPTION_CONNECTION_TIMEOUT, timeout,
+                // The head must fit in a connection's memory: a longer one is refused (431).
+                MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
+            if (!m.daemon) continue;
+            if (!(flags & MHD_USE_EPOLL)) break;
+            const MHD_DaemonInfo* info = MHD_get_daemon_info(m.daemon, MHD_DAEMON_INFO_EPOLL_FD);
+            if (info && info->epoll_fd >= 0 && m.wakeFd >= 0) {
+                m.epollFd = info->epoll_fd;
+                break;
+            }
+            // Gives the listening socket back: it is the next try's.
+            MHD_quiesce_daemon(m.daemon);
+            MHD_stop_daemon(m.daemon);
+            m.daemon = nullptr;
+        }
         if (!m.daemon) {
             std::fprintf(stderr, "sample server: the HTTP library did not start\n");
             ::close(m.listenFd);
             m.listenFd = -1;
             return;
         }
-        m.changed.wait(lock, [&m] { return m.stopping; });
+        if (m.epollFd < 0) m.changed.wait(lock, [&m] { return m.stopping; });
+    }
+    while (m.epollFd >= 0) {
+        {
+            std::lock_guard<std::mutex> lock(m.mu);
+            if (m.stopping) break;
+        }
+        m.turn(-1);
     }
     m.shutDown();
 }

@@ -4,7 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -583,7 +581,7 @@ TEST_F(HttpServerTest, RequestsAnsweredLaterHoldNoWorker) {
     EXPECT_EQ(second->body, "GET /after  [] ");
 }
 
-// Holds the server's own loop thread in a signal handler until let go, so
+// Holds the server's loop thread in a signal handler until let go, so
 // what clients send meanwhile waits in the kernel and reaches the loop at once.
 class LoopHold {
 public:
@@ -600,18 +598,9 @@ public:
         ::close(gate_[0]);
         ::close(gate_[1]);
     }
-    // The library's loop thread, by the name it gives it; 0 when none is found.
-    static pid_t loopThread() {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string name;
-            if (std::getline(comm, name) && name == "MHD-single") return pid_t(std::stoi(task.path().filename().string()));
-        }
-        return 0;
-    }
     // Whether the thread is held (a guard against a hang, not a measure).
-    bool hold(pid_t thread) {
-        if (gate_[0] < 0 || ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR2) != 0) return false;
+    bool hold(pthread_t thread) {
+        if (gate_[0] < 0 || ::pthread_kill(thread, SIGUSR2) != 0) return false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
         while (!parked_.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         return parked_.load();
@@ -649,8 +638,7 @@ TEST_F(HttpServerTest, RequestsThatArriveTogetherAreAnsweredWithoutWaitingForThe
         clients.back()->send("GET /first HTTP/1.1\r\n\r\n");
         ASSERT_TRUE(clients.back()->read()) << i;
     }
-    const pid_t loop = LoopHold::loopThread();
-    ASSERT_NE(loop, 0);
+    const pthread_t loop = thread_.native_handle();  // run()'s, which serves the connections
     LoopHold hold;
     // Bursts of every size around those a poller takes from the kernel in one go.
     for (int n : {1, 2, 63, 64, 65, 124, 125, 126, 127, 128, 129, 130, 131, 132, 252, 253, 254, 255, 256, 257, 258, 259, 260,
