@@ -67,17 +67,6 @@ protected:
         return person("1001", sample::kGuidePhone, kSampleGuide, sample::kGuidePassword, "王小九");
     }
 
-    // The run loop turns until the condition holds (nothing here waits for
-    // every request to end: a held one stays in flight).
-    bool until(const std::function<bool()>& done) {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kServerWait);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > bound) return false;
-            RunLoop::main().runUntil(done, 0.1);
-            advance(0);
-        }
-        return true;
-    }
     // Tries run out their time and their pause: a request that gets no answer
     // in time, the next one after the pause on the clock.
     void passTries(int n) {

@@ -65,16 +65,6 @@ protected:
                               {"back_order", "1"}, {"accType", "1"}, {"icon", ""}});
     }
 
-    bool until(const std::function<bool()>& done) {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kServerWait);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > bound) return false;
-            RunLoop::main().runUntil(done, 0.1);
-            advance(0);
-        }
-        return true;
-    }
-
     // Signed in as the log-in screen leaves it: the record kept, the chat
     // logged in and its automatic log-in on. Then a line to 王小九.
     void signInAndSay(const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "chat/ChatFixture.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/Waits.h"
 
 namespace chattest {
 
@@ -27,6 +31,18 @@ protected:
         }
         idle();
         advance(0);
+    }
+    // The run loop turns until the condition holds, on a bound only a hung
+    // server reaches (nothing here waits for every request to end: a held
+    // one stays in flight).
+    bool until(const std::function<bool()>& done) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kServerWait);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > bound) return false;
+            plat::RunLoop::main().runUntil(done, 0.1);
+            advance(0);
+        }
+        return true;
     }
     // As the log-in screen does: the sample server's record, then the
     // messaging log-in with its "hx_id" and "user_pw".
