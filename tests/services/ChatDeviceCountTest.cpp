@@ -23,6 +23,7 @@
 #include "platform/http/HttpClient.h"
 #include "services/ServicesFixture.h"
 #include "support/TempDir.h"
+#include "support/RelayProxy.h"
 #include "support/TestServer.h"
 #include "support/Waits.h"
 
@@ -60,30 +61,16 @@ public:
 
 private:
     testsupport::Scripted pass(const testsupport::RecordedRequest& r) {
-        testsupport::Scripted answer;
         {
             std::lock_guard<std::mutex> lock(mu_);
             if (r.path == "/im/send" && next_) {
+                testsupport::Scripted answer;
                 answer.body = next_->toJson();
                 next_.reset();
                 return answer;
             }
         }
-        HttpRequest out;
-        out.method = r.method;
-        out.url = relay_ + r.path + (r.query.empty() ? "" : "?" + r.query);
-        for (const char* name : {"Content-Type", "Authorization"})
-            if (!r.header(name).empty()) out.headers.emplace_back(name, r.header(name));
-        out.body = r.body;
-        out.timeoutSeconds = 60;
-        const HttpResponse in = HttpClient::sendSync(out);
-        if (in.transportError) {
-            answer.dropConnection = true;
-            return answer;
-        }
-        answer.status = in.status;
-        answer.body = in.body;
-        return answer;
+        return testsupport::relayAnswer(testsupport::sendOnToRelay(relay_, r));
     }
 
     std::string relay_;

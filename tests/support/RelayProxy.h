@@ -19,6 +19,29 @@
 
 namespace testsupport {
 
+// One call taken as it came, sent on to the relay at `relay`; its answer as
+// the relay gave it (a connection that failed is dropped the same way).
+inline plat::HttpResponse sendOnToRelay(const std::string& relay, const RecordedRequest& r) {
+    plat::HttpRequest out;
+    out.method = r.method;
+    out.url = relay + r.path + (r.query.empty() ? "" : "?" + r.query);
+    for (const char* name : {"Content-Type", "Authorization"})
+        if (!r.header(name).empty()) out.headers.emplace_back(name, r.header(name));
+    out.body = r.body;
+    out.timeoutSeconds = 60;
+    return plat::HttpClient::sendSync(out);
+}
+inline Scripted relayAnswer(const plat::HttpResponse& in) {
+    Scripted answer;
+    if (in.transportError) {
+        answer.dropConnection = true;
+        return answer;
+    }
+    answer.status = in.status;
+    answer.body = in.body;
+    return answer;
+}
+
 class RelayProxy {
 public:
     explicit RelayProxy(std::string relay) : relay_(std::move(relay)) {
@@ -58,14 +81,7 @@ public:
 
 private:
     Scripted pass(const RecordedRequest& r) {
-        plat::HttpRequest out;
-        out.method = r.method;
-        out.url = relay_ + r.path + (r.query.empty() ? "" : "?" + r.query);
-        for (const char* name : {"Content-Type", "Authorization"})
-            if (!r.header(name).empty()) out.headers.emplace_back(name, r.header(name));
-        out.body = r.body;
-        out.timeoutSeconds = 60;
-        const plat::HttpResponse in = plat::HttpClient::sendSync(out);
+        const plat::HttpResponse in = sendOnToRelay(relay_, r);
         if (r.path == "/im/login") {
             const plat::Value a = plat::Value::parse(in.body).value_or(plat::Value());
             std::lock_guard<std::mutex> lock(mu_);
@@ -80,14 +96,7 @@ private:
                 --waiting_;
             }
         }
-        Scripted answer;
-        if (in.transportError) {
-            answer.dropConnection = true;
-            return answer;
-        }
-        answer.status = in.status;
-        answer.body = in.body;
-        return answer;
+        return relayAnswer(in);
     }
 
     std::string relay_;
