@@ -1370,8 +1370,7 @@ Reply SampleServer::Impl::redeemCoupon(Call& c) {
     if (!c.hasArg("ticket_pwd")) return badArgs();
     std::string code = c.arg("ticket_pwd");
     if (!data.redeemCodes.has(code) || code.empty()) return fail("0301", "兑换码无效");
-    if (world->usedCodes.count(code)) return fail("0302", "兑换码已使用");
-    world->usedCodes.insert(code);
+    if (!world->mark(world->usedCodes, code)) return fail("0302", "兑换码已使用");
     c.account->coupons.push(data.redeemCodes[code]);
     return ok();
 }

@@ -262,6 +262,18 @@ public:
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
     RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
+    // A mark of those sets (a code redeemed, an account's sample made) is set:
+    // kept so, or kept as a record that cannot be read, which only a mark set
+    // was ever written as. So what it marks is never done twice.
+    bool marked(const RecordSet& marks, const std::string& mark) const {
+        return marks.count(mark) > 0 || unreadable(marks.kind(), mark);
+    }
+    // Sets it: true when this did, false when it was marked already.
+    bool mark(RecordSet& marks, const std::string& mark) {
+        if (marked(marks, mark)) return false;
+        marks.insert(mark);
+        return true;
+    }
     RecordMap<int64_t> counters{"counters", &number};           // id sequences by name
     RecordMap<WorldUpload> uploads{"uploads", &uploadValue};    // stored name -> who sent it
 

@@ -52,8 +52,7 @@ private:
     // any other line or moment takes an id, and from then on his to change.
     void seedSample() {
         const std::string mark = std::string(kSampleGuide) + "/firstGuideWork";
-        if (world_.seeded.count(mark)) return;
-        world_.seeded.insert(mark);
+        if (!world_.mark(world_.seeded, mark)) return;
         auto addLine = [&](const std::string& title, const std::string& content, int days,
                            const std::vector<std::vector<std::string>>& plan) {
             const std::string id = world_.newOwnedId(world_.freeTravelLines, "freeTravelLine", 5000);

@@ -259,8 +259,8 @@ std::vector<std::string> consecutiveDays(double now, int start, int count) {
 void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
     // Only accounts, and never a sample guide's own: a guide does not buy from the sample.
     if (!world.accountByUid(buyerUid) || world.isSampleGuide(buyerUid)) return;
-    if (world.seeded.count(buyerUid + "/earlier")) return;
-    world.seeded.insert(buyerUid + "/earlier");
+    // Marked once made; a mark that cannot be read was written with them.
+    if (!world.mark(world.seeded, buyerUid + "/earlier")) return;
     const std::vector<std::string> guides = sampleGuideUids(world);
     if (guides.empty()) return;
     auto guide = [&](size_t i) { return guides[i % guides.size()]; };

@@ -109,7 +109,7 @@ private:
         const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
         const std::string guideUid = g["uid"].stringValue();
         if (c.uid == guideUid) return;  // the guide never buys from himself
-        if (!world_.seeded.insert(c.uid + "/guide").second) return;
+        if (!world_.mark(world_.seeded, c.uid + "/guide")) return;
         const Value me = c.user ? *c.user : accountUser(c.uid);
         const int travellers = 2, days = 3;
         const Value services = pricedServices(orderServices(guideUid), travellers, days);
@@ -183,7 +183,7 @@ private:
         const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
         const std::string guideUid = g["uid"].stringValue();
         if (c.uid == guideUid) return;  // the guide never buys from himself
-        if (!world_.seeded.insert(c.uid + "/line").second) return;
+        if (!world_.mark(world_.seeded, c.uid + "/line")) return;
         const std::string buyer = c.uid;
         const Value me = c.user ? *c.user : accountUser(c.uid);
         Value line;
