@@ -1649,6 +1649,9 @@ struct StoreNotes {
     bool read = false;  // false: the store could not be read
     bool made = false;
     bool givenRatings = false;
+    // Its note is kept, in neither form a round wrote (`true`, a number): the
+    // ratings were judged, by a round that cannot be told.
+    bool givenRatingsUnread = false;
     std::string host;
 };
 StoreNotes notesOf(plat::Database& db) {
@@ -1660,6 +1663,7 @@ StoreNotes notesOf(plat::Database& db) {
         if (key == kGivenRatingsNote) {
             const Value round = Value::parse(st.textView(1)).value_or(Value());
             out.givenRatings = round.isNumber() && round.doubleValue() >= double(kGivenRatingsRound);
+            out.givenRatingsUnread = !round.isNumber() && !(round.isBool() && round.boolValue());
         }
         if (key == "host") out.host = Value::parse(st.textView(1)).value_or(Value()).stringValue();
     }
@@ -1709,6 +1713,23 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind == "noticeOutbox") return noticeReadable(v);
     if (kind == "mallReviews") return mallReviewReadable(key, v);
     return true;
+}
+
+// The world's own books: its sequences and the order of its lists. One
+// whose record cannot be read goes on under a key of its own, "<name>#2" (or
+// the first after it that is not such a record), and a start reads it from
+// the first of those it can read (KeptRecords): what it numbers or orders is
+// never refused for it, and the record is never written over.
+bool isBook(std::string_view kind) { return kind == "counters" || kind == "listOrder"; }
+std::string bookKey(const std::string& name, int n) { return n < 2 ? name : name + "#" + std::to_string(n); }
+// The name a book's key keeps it under: the key without its "#<n>".
+std::string bookName(const std::string& key) {
+    const size_t hash = key.rfind('#');
+    if (hash == std::string::npos || key.size() - hash < 2 || key.size() - hash > 9) return key;
+    for (size_t i = hash + 1; i < key.size(); ++i)
+        if (key[i] < '0' || key[i] > '9') return key;
+    const std::string name = key.substr(0, hash);
+    return bookKey(name, std::stoi(key.substr(hash + 1))) == key ? name : key;
 }
 
 // What reading the records found besides the world.
@@ -1804,6 +1825,7 @@ public:
         auto parsed = Value::parse(json);
         if (!parsed || !readableAs(kind, key, *parsed)) {
             unreadable(kind, key);
+            if (isBook(kind)) unreadBooks_.insert({kind, key});
             return;
         }
         if (kind == "accounts") {
@@ -1814,8 +1836,8 @@ public:
         if (found_ && earlier) found_->earlierForm = true;
         if (kind == "lines" || kind == "guides") {
             listed_[kind].emplace(key, std::move(*parsed));
-        } else if (kind == "listOrder") {
-            orderOf_[key] = std::move(*parsed);
+        } else if (isBook(kind)) {
+            books_[kind].emplace(key, std::move(*parsed));
         } else if (kind == "usedCodes" || kind == "seeded") {
             auto [it, fresh] = sections_.try_emplace(kind, Value::array());
             it->second.push(key);
@@ -1826,6 +1848,26 @@ public:
     }
 
     Value world() {
+        // Each book from the first of its keys that can be read, past those that cannot.
+        for (auto& [kind, rows] : books_) {
+            std::set<std::string> names;
+            for (const auto& [key, book] : rows) names.insert(bookName(key));
+            for (const auto& name : names)
+                for (int n = 1;; ++n) {
+                    const std::string key = bookKey(name, n);
+                    if (auto row = rows.find(key); row != rows.end()) {
+                        if (kind == "listOrder") {
+                            orderOf_[name] = std::move(row->second);
+                        } else {
+                            auto [it, fresh] = sections_.try_emplace(kind, Value::object());
+                            it->second.mutableMembers().emplace_back(name, std::move(row->second));
+                        }
+                        break;
+                    }
+                    if (!unreadBooks_.count({kind, key})) break;
+                }
+        }
+        books_.clear();
         Value v = Value::object();
         v.set("host", host_);
         // A uid is one account's alone: a row under another key is taken (the
@@ -1866,6 +1908,8 @@ private:
     std::map<std::string, Value> sections_;
     std::map<std::string, std::map<std::string, Value>> listed_;
     std::map<std::string, Value> orderOf_;
+    std::map<std::string, std::map<std::string, Value>> books_;  // kind -> key -> as read
+    std::set<std::pair<std::string, std::string>> unreadBooks_;
     // Accounts are taken once every row is read: the one kept under its own
     // uid is the account, whatever copy another key holds.
     struct AccountRow {
@@ -1931,8 +1975,12 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
     if (onlyThese && !db_->exec("DELETE FROM records")) return fail(db_->lastError());
     const std::string mark(kHostMark);
     for (const auto& c : changes) {
+        // A book goes on past its records that cannot be read.
+        std::string key = c.key;
+        if (isBook(c.kind))
+            for (int n = 2; unreadable_.count({c.kind, key}); ++n) key = bookKey(c.key, n);
         // A record kept that cannot be read is never written over.
-        if (unreadable_.count({c.kind, c.key})) {
+        if (unreadable_.count({c.kind, key})) {
             if (whole) continue;
             return fail("the kept record " + c.kind + "/" + c.key + " cannot be read and is not written over");
         }
@@ -1940,9 +1988,9 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
         if (c.value) {
             std::string text = c.value->toJson();
             if (!host_.empty()) replaceAll(text, host_ + "/", mark + "/");
-            ok = db_->run(kPut, {c.kind, c.key, std::move(text)});
+            ok = db_->run(kPut, {c.kind, key, std::move(text)});
         } else {
-            ok = db_->run(kDrop, {c.kind, c.key});
+            ok = db_->run(kDrop, {c.kind, key});
         }
         if (!ok) return fail(db_->lastError());
     }
@@ -1953,8 +2001,9 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
         return fail(db_->lastError());
     if (whole && !host_.empty() && !db_->run(kPut, {std::string("meta"), std::string("host"), Value(host_).toJson()}))
         return fail(db_->lastError());
-    // The world written whole has had its ratings recorded (at this run's start).
-    if (whole && givenRatingsRecorded_ &&
+    // The world written whole has had its ratings recorded (at this run's
+    // start); a note that cannot be read stays as it is.
+    if (whole && givenRatingsRecorded_ && !unreadable_.count({"meta", std::string(kGivenRatingsNote)}) &&
         !db_->run(kPut, {std::string("meta"), std::string(kGivenRatingsNote), std::to_string(kGivenRatingsRound)}))
         return fail(db_->lastError());
     if (!db_->commit()) return fail(db_->lastError());
@@ -2024,6 +2073,10 @@ void SampleWorld::repairCounters() {
     int64_t uid = 0, session = 0, upload = 0, policy = 0, offering = 0;
     for (const auto& [key, a] : accounts) uid = std::max(uid, numberIn(key));
     for (const auto& [id, s] : sessions) session = std::max(session, s.made);
+    // The order tokens make way in.
+    int64_t token = 0;
+    for (const auto& [key, t] : weChatTokens) token = std::max(token, t["made"].intValue());
+    atLeast("weChatToken", token);
     // "u<uid>_<n>.<suffix>"
     for (const auto& [name, u] : uploads) {
         const size_t underscore = name.find('_'), dot = name.rfind('.');
@@ -2111,7 +2164,8 @@ void SampleWorld::load() {
     if (db_) {
         const StoreNotes notes = notesOf(*db_);
         made = notes.read && notes.made;
-        givenRatingsRecorded_ = made && notes.givenRatings;
+        // A note that cannot be read was written once they were judged: they are not judged again.
+        givenRatingsRecorded_ = made && (notes.givenRatings || notes.givenRatingsUnread);
         bool ok = notes.read;
         if (made) {
             KeptRecords kept(host_.empty() ? notes.host : host_, &found, &keptOrders, &keptLedger);
@@ -2130,6 +2184,11 @@ void SampleWorld::load() {
             keptLedger.clear();
         } else {
             unreadable_ = found.unreadable;
+            if (notes.givenRatingsUnread) {
+                std::fprintf(stderr, "sample server: the kept record meta/%s cannot be read; it is left as it is\n",
+                             std::string(kGivenRatingsNote).c_str());
+                unreadable_.insert({"meta", std::string(kGivenRatingsNote)});
+            }
         }
     }
     // An earlier run's world, taken in whole at the first start of a folder
