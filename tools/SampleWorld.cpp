@@ -1,7 +1,9 @@
 #include "SampleWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +128,7 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (data.comments.isObject()) sampleComments_ = data.comments;
     settleAll();
     if (!folder_.empty()) load();
+    numberAccountsAfresh();
     bookAll();
 }
 
@@ -249,8 +252,46 @@ int64_t SampleWorld::next(const std::string& counter) {
     return n;
 }
 
+namespace {
+// The seconds a start is drawn from (2001 to 2286): fifteen digits, with room to count on.
+constexpr int64_t kFirstSecond = 1000000000, kLastSecond = 9999999998;
+}  // namespace
+
+int64_t SampleWorld::freshUidStart(double drawnAt, uint64_t noise) {
+    int64_t second = kFirstSecond;  // a clock that reads nothing sensible (NaN included) too
+    if (drawnAt >= double(kLastSecond))
+        second = kLastSecond;
+    else if (drawnAt > double(kFirstSecond))
+        second = int64_t(drawnAt);
+    return second * kUidsPerSecond + int64_t(noise % uint64_t(kUidsPerSecond));
+}
+
+void SampleWorld::numberAccountsAfresh() {
+    const int64_t* kept = counters.get("uid");
+    if (kept && *kept >= kFreshUids && *kept < kMaxSequence) return;
+    // The machine's clock, not the program's: a manual clock starts wherever a run sets it.
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    uint64_t noise = 0;
+    for (char c : plat::randomDigits(kUidNoiseDigits)) noise = noise * 10 + uint64_t(c >= '0' && c <= '9' ? c - '0' : 0);
+    const int64_t drawn = freshUidStart(now, noise);
+    // Worlds made one after another in one process (a test makes many a
+    // second) stand at least a second's numbers apart, each with its own
+    // noise still (a forked process goes on from the same last start).
+    static std::atomic<int64_t> lastDrawn{0};
+    int64_t was = lastDrawn.load(), start = drawn;
+    do {
+        start = drawn;
+        const int64_t past = was + kUidsPerSecond;
+        if (was > 0 && start < past && past < kLastSecond * kUidsPerSecond)
+            start = past + int64_t(noise % uint64_t(kUidsPerSecond));
+    } while (!lastDrawn.compare_exchange_weak(was, start));
+    counters["uid"] = start;
+}
+
 std::string SampleWorld::newUid() {
     for (;;) {
+        // A counter kept at the end of the sequence starts again from a start of its own, never from 1.
+        numberAccountsAfresh();
         std::string uid = std::to_string(next("uid"));
         if (std::as_const(*this).accountByUid(uid) || guide(uid)) continue;
         // Nor one a record that cannot be read is kept under: the account would be refused its every change.
@@ -2231,6 +2272,7 @@ void SampleWorld::load() {
     repairEarlierOrders(*this);
     quoteSampleRefunds();
     repairCounters();
+    numberAccountsAfresh();
     checkLedger();
     nameUnreadOrders();
     // Sessions kept before their use was noted count from this start; those that ended go.

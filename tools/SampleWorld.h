@@ -515,6 +515,25 @@ public:
     static constexpr int64_t kMaxSequence = (int64_t(1) << 53) - 1;  // exact in every JSON reader
     // A new account number: one no account holds.
     std::string newUid();
+    // Where a world's new accounts are numbered from (the first takes the
+    // number after it). Phones and guides keep lines, drafts and files under
+    // an account's number and its messaging id ("yt" + the number), so no
+    // world may hand out one an earlier world on the machine had: the start
+    // is the second it is drawn (read as from 2001 to 2286), then
+    // kUidNoiseDigits digits of noise. One drawn a second later starts
+    // kUidsPerSecond numbers further on; two drawn in the same second (or one
+    // on a clock set back onto another's second) stand apart by their noise.
+    // Fifteen digits at most, the longest number the repair of the counters
+    // reads, and never below kFreshUids.
+    static int64_t freshUidStart(double drawnAt, uint64_t noise);
+    static constexpr int kUidNoiseDigits = 5;
+    static constexpr int64_t kUidsPerSecond = 100000;  // 10 ^ kUidNoiseDigits
+    // The lowest start freshUidStart gives. Below it are the sample's own
+    // accounts and those every earlier version numbered each world's from
+    // (5002 on, in every one of them): a world whose numbering is still down
+    // there (a fresh one, an earlier version's, one whose counter was lost
+    // with no account past it) draws a start of its own at its start.
+    static constexpr int64_t kFreshUids = int64_t(1000000000) * kUidsPerSecond;
     // A new order number. Every order of the world, whatever area makes it,
     // draws its number here: each kind counts up from its own block (so the
     // number tells the kind) through one sequence that never hands out a
@@ -707,6 +726,11 @@ private:
     void settleAll();
     // Sequences a kept world lost (or never had) start past the numbers its records hold.
     void repairCounters();
+    // A world whose account numbering is below kFreshUids numbers its new
+    // accounts from a start of its own (freshUidStart, on the machine's clock
+    // and the system's randomness), kept in the store as the counter is, so
+    // a restart of the same world goes on from where it was.
+    void numberAccountsAfresh();
 
     static plat::Value accountValue(const WorldAccount& a);
     static plat::Value sessionValue(const WorldSession& s);

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -571,10 +572,18 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
     server->stop();
     const Value earlier = testsupport::keptWorld(dir());
     std::set<std::string> uids, ids;
-    for (const auto& a : earlier["accounts"].items()) uids.insert(a["user"]["uid"].stringValue());
+    // The world numbered the accounts registered from a start of its own, past any int.
+    long long lastUid = 0;
+    for (const auto& a : earlier["accounts"].items()) {
+        uids.insert(a["user"]["uid"].stringValue());
+        if (a["phone"].stringValue().rfind("1371234001", 0) == 0)
+            lastUid = std::max(lastUid, std::stoll(a["user"]["uid"].stringValue()));
+    }
     for (const auto& [id, o] : earlier["orders"].members()) ids.insert(id);
-    ASSERT_TRUE(uids.count("5003"));
+    ASSERT_GE(lastUid, sample::SampleWorld::kFreshUids + 2);
+    ASSERT_TRUE(uids.count(std::to_string(lastUid - 1)));
     ASSERT_TRUE(ids.count("880002"));
+    const std::string nextUid = std::to_string(lastUid + 1);
 
     const long long intMax = INT_MAX, largest = INT64_MAX;
     struct Case {
@@ -582,9 +591,9 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
         Value counters;  // null: none kept
         std::string uid, order;  // what they give, when it is one number
     } cases[] = {
-        {"without counters", Value(), "5004", "880003"},
-        {"behind the records", Value::object({{"uid", 5001}, {"order880000", 0}}), "5004", "880003"},
-        {"at the int maximum", Value::object({{"uid", intMax}, {"order880000", intMax}}), "2147483648", "2148363648"},
+        {"without counters", Value(), nextUid, "880003"},
+        {"behind the records", Value::object({{"uid", 5001}, {"order880000", 0}}), nextUid, "880003"},
+        {"at the int maximum", Value::object({{"uid", intMax}, {"order880000", intMax}}), nextUid, "2148363648"},
         {"at the largest number", Value::object({{"uid", largest}, {"order880000", largest}}), "", ""},
     };
     int n = 20;
@@ -610,6 +619,8 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
         }
         EXPECT_FALSE(uids.count(uid)) << uid;
         EXPECT_FALSE(ids.count(id)) << id;
+        // Never back among the numbers the sample's and the earlier versions' accounts have.
+        if (!uid.empty() && uid.size() <= 16) EXPECT_GE(std::stoll(uid), sample::SampleWorld::kFreshUids) << uid;
         if (!c.uid.empty()) EXPECT_EQ(uid, c.uid);
         if (!c.order.empty()) EXPECT_EQ(id, c.order);
     }
