@@ -62,6 +62,9 @@ constexpr size_t kMaxKicked = 1000;
 // Past any order of sending a store has kept: one written beyond it by hand
 // is numbered afresh, so later sends never run out of numbers.
 constexpr int64_t kFarthestSent = int64_t(1) << 53;
+// Past any sequence number a client keeps exactly (a JSON number): a cursor
+// told beyond it is taken as it.
+constexpr int64_t kFarthestSeq = int64_t(1) << 53;
 constexpr size_t kEventsPerPoll = 200;
 constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's state file taken in
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
@@ -135,6 +138,10 @@ struct MessagingRelay::Impl {
         int64_t n = 0;        // order of sending
         std::string device;   // the sender's device and its own order of sending, when it told one
         int64_t order = 0;
+        // Where its events wait: the message in its receiver's queue, its
+        // receipt in its sender's (0: none known). An event that cannot be
+        // read is made again from these and the history.
+        int64_t seq = 0, readSeq = 0;
     };
     // A poll with nothing to take yet: answered when an event comes for its
     // account, its session ends, its time is up or the relay stops.
@@ -180,6 +187,15 @@ struct MessagingRelay::Impl {
     // (account, whose events) -> how many of them wait in the account's queue.
     std::map<std::pair<std::string, std::string>, size_t> waitingFrom;
     std::map<std::string, int64_t> seqs;              // account -> last sequence number given
+    // The accounts whose polls follow this run's numbering: their first poll
+    // of the run told where their client stands (followCursor).
+    std::set<std::string> numbered;
+    // Events kept that cannot be read (by the world, or as an event): left as
+    // they are, never written over; their numbers are never given again.
+    std::set<std::string> eventsAside;
+    // Files whose records cannot be read: their bytes are not taken for an
+    // upload never recorded.
+    std::set<std::string> filesAside;
     // Readers whose queue refused a notice -> its sender: told once it has room.
     std::map<std::string, std::string> noticesRefused;
     std::map<std::string, File> files;
@@ -377,6 +393,49 @@ struct MessagingRelay::Impl {
         return Value::object({{"ok", true}, {"events", events}, {"now", clockMs()}});
     }
 
+    // The account's queue numbered afresh after `base`, in its order, each
+    // event under its new number and the records naming it told so.
+    void renumber(const std::string& account, int64_t base) {
+        auto& q = queues[account];
+        for (auto& e : q) {
+            // The old key goes, unless another event now takes its number.
+            unsavedEvents.insert(eventKey(account, e["seq"].intValue()));
+            const int64_t seq = ++base;
+            e.set("seq", static_cast<long long>(seq));
+            unsavedEvents.insert(eventKey(account, seq));
+            const bool receipt = e["type"].stringValue() == "read";
+            const std::string id = receipt ? e["id"].stringValue() : e["message"]["id"].stringValue();
+            auto m = sent.find(id);
+            if (m == sent.end() || (receipt ? m->second.from : m->second.to) != account) continue;
+            (receipt ? m->second.readSeq : m->second.seq) = seq;
+            unsavedSent.insert(id);
+        }
+        seqs[account] = base;
+        unsavedSeqs.insert(account);
+        saveSoon();
+    }
+
+    // The first poll of the account in this run. The store may be an older
+    // copy than the one its client last polled (put back from a copy, or a
+    // crash that cut its log), its numbers behind what the client holds: a
+    // number the client took may since have been given to another event. So
+    // what waits at or below the client's cursor is numbered afresh past it
+    // and sent (the client keeps a message it holds once, by its id), and the
+    // next number given is past the cursor. Nothing is passed by, whatever
+    // copy the relay started from.
+    void followCursor(const std::string& account, int64_t since) {
+        const int64_t cursor = std::clamp<int64_t>(since, 0, kFarthestSeq);
+        auto& q = queues[account];
+        int64_t& last = seqs[account];
+        if (!q.empty() && q.front()["seq"].intValue() <= cursor) {
+            renumber(account, std::max(last, cursor));
+        } else if (cursor > last) {
+            last = cursor;
+            unsavedSeqs.insert(account);
+            saveSoon();
+        }
+    }
+
     // The account's waiting polls that now have something to take.
     void wake(const std::string& account) {
         for (auto w = waiters.begin(); w != waiters.end();) {
@@ -465,6 +524,20 @@ struct MessagingRelay::Impl {
         for (const auto& [account, seq] : w.relaySeqs) seqs[account] = seq;
         // Keys hold the account, then its sequence numbers in order.
         std::vector<std::string> deskEvents;
+        // Events that cannot be read, by account: made again from what else
+        // is kept of them (recoverEvents).
+        std::map<std::string, std::vector<int64_t>> unreadEvents;
+        auto unreadEvent = [&](const std::string& key) {
+            const size_t slash = key.rfind('/');
+            const std::string account = key.substr(0, slash == std::string::npos ? 0 : slash);
+            const int64_t seq = slash == std::string::npos ? 0 : std::strtoll(key.c_str() + slash + 1, nullptr, 10);
+            if (!plainName(account, 64) || seq <= 0 || eventKey(account, seq) != key) return;
+            eventsAside.insert(key);
+            // Its number is never given again.
+            seqs[account] = std::max(seqs[account], seq);
+            if (!queuesNothingFor(account)) unreadEvents[account].push_back(seq);
+        };
+        for (const auto& key : w.unreadableKeys("relayEvents")) unreadEvent(key);
         for (const auto& [key, e] : w.relayEvents) {
             const std::string account = key.substr(0, key.rfind('/'));
             if (!plainName(account, 64) || key.size() == account.size()) continue;
@@ -474,12 +547,19 @@ struct MessagingRelay::Impl {
                 deskEvents.push_back(key);
                 continue;
             }
+            if (!readsAsEvent(e, std::strtoll(key.c_str() + account.size() + 1, nullptr, 10))) {
+                std::fprintf(stderr, "sample server: the kept record relayEvents/%s cannot be read as an event; it is left as it is\n",
+                             key.c_str());
+                unreadEvent(key);
+                continue;
+            }
             queues[account].push_back(e);
             seqs[account] = std::max(seqs[account], e["seq"].intValue());
         }
         recount();
         for (const auto& [id, f] : w.relayFiles)
             if (fileId(id)) files[id] = fileOf(id, f);
+        for (const auto& id : w.unreadableKeys("relayFiles")) filesAside.insert(id);
         // In the order they were sent, numbered afresh from the same start,
         // so later sends still follow them. What was kept before the record
         // was bounded by conversation (one ring for every account) is brought
@@ -497,6 +577,8 @@ struct MessagingRelay::Impl {
             Sent& kept = sent[id];
             kept.device = m["device"].stringValue();
             kept.order = std::max<int64_t>(0, m["order"].intValue());
+            kept.seq = std::max<int64_t>(0, m["seq"].intValue());
+            kept.readSeq = std::max<int64_t>(0, m["readSeq"].intValue());
             noteOrder(kept);
         }
         // A history kept before it was bounded by conversation (one ring for
@@ -510,11 +592,89 @@ struct MessagingRelay::Impl {
             historyCount = std::max(historyCount, n);
             lastStamp = std::max<int64_t>(lastStamp, m["timestamp"].intValue());
         }
+        // Nor is a line that cannot be read ever written over.
+        for (const auto& key : w.unreadableKeys("relayHistory")) {
+            const int64_t n = std::strtoll(key.c_str(), nullptr, 10);
+            if (SampleWorld::relayKey(n) == key) historyCount = std::max(historyCount, n);
+        }
         unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear();
         unsavedSent = std::move(renumbered);
         forget();
         if (!deskEvents.empty()) unsavedEvents.insert(deskEvents.begin(), deskEvents.end());
         if (!deskEvents.empty() || !unsavedHistoryGone.empty() || !unsavedSent.empty()) saveSoon();
+        recoverEvents(w, unreadEvents);
+    }
+
+    // An event as the relay writes one, numbered as its key: a message with
+    // its id, sender and bodies, or a receipt naming its message and reader.
+    // What a damaged disk made of one reads otherwise.
+    static bool readsAsEvent(const Value& e, int64_t seq) {
+        if (!e.isObject() || !e["seq"].isNumber() || e["seq"].intValue() != seq || seq <= 0) return false;
+        const std::string type = e["type"].stringValue();
+        if (type == "read") return !e["id"].stringValue().empty() && !e["by"].stringValue().empty();
+        return type == "message" && readsAsMessage(e["message"]);
+    }
+    static bool readsAsMessage(const Value& m) {
+        return m.isObject() && !m["id"].stringValue().empty() && !m["from"].stringValue().empty() && m["bodies"].isArray() &&
+               m["bodies"].count() > 0;
+    }
+
+    // Waiting events that cannot be read, made again from what the relay
+    // keeps of them elsewhere: a message from its line in the history (the
+    // same message, under its id, so its receiver keeps it once), a receipt
+    // from the record of the message it names. Each goes in its place in the
+    // queue, which is numbered afresh past the unreadable records, so every
+    // event is kept under a key of its own again. One of which nothing can be
+    // read is named, and the rest goes on. Under the world's lock, at the load.
+    void recoverEvents(const SampleWorld& w, const std::map<std::string, std::vector<int64_t>>& unread) {
+        if (unread.empty()) return;
+        // Where each remembered message's events wait.
+        std::map<std::pair<std::string, int64_t>, std::string> messageAt, receiptAt;
+        for (const auto& [id, m] : w.relaySent) {
+            if (m["seq"].intValue() > 0) messageAt[{m["to"].stringValue(), m["seq"].intValue()}] = id;
+            if (m["readSeq"].intValue() > 0 && m["read"].boolValue())
+                receiptAt[{m["from"].stringValue(), m["readSeq"].intValue()}] = id;
+        }
+        for (const auto& [account, seqsUnread] : unread) {
+            auto& q = queues[account];
+            bool recovered = false;
+            for (const int64_t seq : seqsUnread) {
+                const std::string key = eventKey(account, seq);
+                std::optional<Value> event;
+                if (auto m = messageAt.find({account, seq}); m != messageAt.end()) {
+                    const Value* line = nullptr;
+                    for (const auto* h : w.relayHistory.where(1, account))
+                        if (h->second["id"].stringValue() == m->second) line = &h->second;
+                    if (line && readsAsMessage(*line)) event = Value::object({{"type", "message"}, {"message", *line}});
+                } else if (auto r = receiptAt.find({account, seq}); r != receiptAt.end()) {
+                    const Value& m = *w.relaySent.get(r->second);
+                    if (!m["to"].stringValue().empty())
+                        event = Value::object({{"type", "read"}, {"id", r->second}, {"by", m["to"].stringValue()}});
+                }
+                if (!event) {
+                    std::fprintf(stderr, "sample server: the relay's waiting event %s cannot be read and nothing else "
+                                         "kept names it; the rest goes on\n", key.c_str());
+                    continue;
+                }
+                // Made again already (a queue numbered afresh at an earlier start): once.
+                const std::string id = (*event)["type"].stringValue() == "read" ? (*event)["id"].stringValue()
+                                                                                 : (*event)["message"]["id"].stringValue();
+                const bool held = std::any_of(q.begin(), q.end(), [&](const Value& e) {
+                    return e["type"] == (*event)["type"] &&
+                           (e["type"].stringValue() == "read" ? e["id"].stringValue() : e["message"]["id"].stringValue()) == id;
+                });
+                if (held) continue;
+                event->set("seq", static_cast<long long>(seq));
+                auto at = std::lower_bound(q.begin(), q.end(), seq,
+                                           [](const Value& e, int64_t s) { return e["seq"].intValue() < s; });
+                q.insert(at, std::move(*event));
+                recovered = true;
+                std::fprintf(stderr, "sample server: the relay's waiting event %s cannot be read; it is sent from what "
+                                     "the relay keeps of it\n", key.c_str());
+            }
+            if (recovered) renumber(account, seqs[account]);
+        }
+        recount();
     }
 
     std::string earlierStateFile() const { return folder + "/relay.json"; }
@@ -610,14 +770,16 @@ struct MessagingRelay::Impl {
     }
 
     // An upload killed between keeping its bytes and recording them leaves a
-    // file nobody can name: gone at the next start. Links are never followed.
+    // file nobody can name: gone at the next start (one whose record cannot
+    // be read stays with it). Links are never followed.
     void removeUnrecordedFiles() {
         namespace fs = std::filesystem;
         std::error_code ec;
         if (fs::is_symlink(fileFolder(), ec)) return;
         for (const auto& e : fs::directory_iterator(fileFolder(), ec)) {
             const std::string name = e.path().filename().string();
-            if (fileId(name) && !files.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec)) fs::remove(e.path(), ec);
+            if (fileId(name) && !files.count(name) && !filesAside.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec))
+                fs::remove(e.path(), ec);
         }
     }
 
@@ -666,7 +828,11 @@ struct MessagingRelay::Impl {
         }
         std::lock_guard<std::mutex> lock(*worldLock);
         SampleWorld& w = *world;
+        // A record kept that cannot be read is left as it is: writing it
+        // would refuse the whole change.
+        auto aside = [&w](const char* kind, const std::string& key) { return w.keptUnreadable(kind, key); };
         for (const auto& hash : unsavedSessions) {
+            if (aside("relaySessions", hash)) continue;
             if (auto s = sessions.find(hash); s != sessions.end())
                 w.relaySessions[hash] = Value::object({{"account", s->second.account}, {"device", s->second.device}});
             else if (auto k = kickedAt.find(hash); k != kickedAt.end())
@@ -675,24 +841,28 @@ struct MessagingRelay::Impl {
                 w.relaySessions.erase(hash);
         }
         for (const auto& key : unsavedEvents) {
+            if (eventsAside.count(key) || aside("relayEvents", key)) continue;
             if (const Value* e = eventAt(key))
                 w.relayEvents[key] = *e;
             else
                 w.relayEvents.erase(key);
         }
         for (const auto& account : unsavedSeqs) {
+            if (aside("relaySeqs", account)) continue;
             if (auto it = seqs.find(account); it != seqs.end())
                 w.relaySeqs[account] = it->second;
             else
                 w.relaySeqs.erase(account);
         }
         for (const auto& id : unsavedFiles) {
+            if (aside("relayFiles", id)) continue;
             if (auto it = files.find(id); it != files.end())
                 w.relayFiles[id] = fileRecord(it->second);
             else
                 w.relayFiles.erase(id);
         }
         for (const auto& id : unsavedSent) {
+            if (aside("relaySent", id)) continue;
             if (auto it = sent.find(id); it != sent.end()) {
                 Value record = Value::object({{"from", it->second.from},
                                               {"to", it->second.to},
@@ -702,6 +872,8 @@ struct MessagingRelay::Impl {
                     record.set("device", it->second.device);
                     record.set("order", static_cast<long long>(it->second.order));
                 }
+                if (it->second.seq > 0) record.set("seq", static_cast<long long>(it->second.seq));
+                if (it->second.readSeq > 0) record.set("readSeq", static_cast<long long>(it->second.readSeq));
                 w.relaySent[id] = std::move(record);
             } else
                 w.relaySent.erase(id);
@@ -719,7 +891,8 @@ struct MessagingRelay::Impl {
             for (const auto& line : added.back().second)
                 if (!adding.erase(line.n)) gone.insert(SampleWorld::relayKey(line.n));
         }
-        for (const auto& key : gone) w.relayHistory.erase(key);
+        for (const auto& key : gone)
+            if (!aside("relayHistory", key)) w.relayHistory.erase(key);
         for (const auto& [k, m] : adding) w.relayHistory[SampleWorld::relayKey(k)] = *m;
         if (keptWith) keptWith(w);
         if (!w.save()) {
@@ -1031,6 +1204,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     remember(id, from, to);
     sent[id].device = device;
     sent[id].order = order;
+    if (!toDesk) sent[id].seq = seqs[to];
     const auto orderKey = std::make_tuple(from, device, to);
     const auto orderWas = lastOrder.find(orderKey);
     const std::optional<int64_t> lastWas =
@@ -1081,6 +1255,7 @@ bool MessagingRelay::notify(const std::string& from, const std::string& to, cons
         return false;
     }
     i.remember(id, from, to);
+    i.sent[id].seq = i.seqs[to];
     if (!i.save({relayed}, keptWith)) {
         i.unwait(to, i.queues[to].back());
         i.queues[to].pop_back();
@@ -1200,6 +1375,7 @@ void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Resp
                          refusal(kSendFailed, "too many of your receipts wait for the sender; say it again once they are taken"));
         it->second.read = true;
         it->second.readAt = ++changes;
+        if (!queuesNothingFor(it->second.from)) it->second.readSeq = seqs[it->second.from];
         unsavedSent.insert(id);
         dirty = true;
     }
@@ -1233,6 +1409,7 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
     Session* s = sessionOf(hash, &wasKicked);
     if (!s) return later(std::move(respond), refusal(kNotLoggedIn, "not logged in", wasKicked));
     const std::string account = s->account;
+    if (numbered.insert(account).second) followCursor(account, since);
     // What the client has seen is passed: it is not sent again.
     auto& q = queues[account];
     bool dropped = false;

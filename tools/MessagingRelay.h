@@ -60,7 +60,12 @@
 //               stay queued until a later poll passes them, so an account that
 //               is away gets them at its next log-in, in order. A session holds
 //               at most two polls waiting: a third ends the oldest (answered
-//               with no events).
+//               with no events). An account's first poll of a run tells where
+//               its client stands: a store put back from an older copy (or
+//               whose log a crash cut) may number behind it, so what waits at
+//               or below "since" is numbered afresh past it and sent (the
+//               client keeps a message it holds once, by its id), and later
+//               events are numbered past it: nothing is passed by.
 //
 // "now" in an answer is the relay's clock (ms) as it answered, so a client
 // whose clock differs can place the relay's stamps on its own.
@@ -76,7 +81,11 @@
 // and the history of messages are records of the world's store, each its own
 // (SampleWorld's relay section), so a change costs the same however much the
 // relay holds and outlives a restart; a message is answered ok once it is on
-// disk, and one that cannot be kept is refused (1200) and undone. Passed
+// disk, and one that cannot be kept is refused (1200) and undone. A record
+// that cannot be read is left as it is, never written over; a waiting event
+// that cannot be read is made again from the history's line of its message
+// (a receipt: from the record of the message it names), under the same
+// message id, and one of which nothing can be read is named on stderr. Passed
 // events are written a moment later, a burst of them together, and read
 // receipts at once, those that come while a write goes on in the next one
 // together. The files' bytes stay in the folder. The state files of an

@@ -1244,6 +1244,13 @@ std::string SampleWorld::relayKey(int64_t n) {
     return buf;
 }
 
+std::vector<std::string> SampleWorld::unreadableKeys(const char* kind) const {
+    std::vector<std::string> keys;
+    for (auto it = unreadable_.lower_bound({kind, std::string()}); it != unreadable_.end() && it->first == kind; ++it)
+        keys.push_back(it->second);
+    return keys;
+}
+
 bool SampleWorld::keepsRelay() const {
     return !relaySessions.empty() || !relayEvents.empty() || !relaySeqs.empty() || !relayFiles.empty() ||
            !relaySent.empty() || !relayHistory.empty();

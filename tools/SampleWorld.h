@@ -463,6 +463,10 @@ public:
     // A number as a key that sorts as the number does.
     static std::string relayKey(int64_t n);
     bool keepsRelay() const;  // whether it holds any of the relay's records
+    // The keys of the kept records of that kind that cannot be read: left as
+    // they are and never written over (a change naming one is refused).
+    std::vector<std::string> unreadableKeys(const char* kind) const;
+    bool keptUnreadable(const char* kind, const std::string& key) const { return unreadable(kind, key); }
     // ---- end of the messaging relay's ----
 
     // A new session under this id, signed in to uid, or with none for a
