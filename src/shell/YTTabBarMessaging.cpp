@@ -207,7 +207,7 @@ void YTTabBarViewController::willAutoLoginWithInfo(const Value& info, const std:
     // No one signed in (or already signed out by the other call): nothing to ask.
     if (!net::SignedInState::isSignedIn()) return;
     signOut();
-    alertShowWithMsg("登录失效，请重新登录！");
+    alertShowInFront("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();
     RunLoop::main().after(1.0, [weak, this] {
         if (weak.lock()) needLogin();
@@ -222,7 +222,7 @@ void YTTabBarViewController::didAutoLoginWithInfo(const Value& info, const std::
     if (ChatClient::shared().isAutoLoginEnabled()) return;
     if (!net::SignedInState::isSignedIn()) return;
     signOut();
-    alertShowWithMsg("登录失效，请重新登录！");
+    alertShowInFront("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();
     RunLoop::main().after(1.0, [weak, this] {
         if (weak.lock()) needLogin();
