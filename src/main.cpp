@@ -531,7 +531,7 @@ int main(int argc, char** argv) {
     auto& loop = plat::RunLoop::main();
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
-    plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
+    plat::Driver::setToastFinder([](plat::Window& w) { return toast::textsInSight(w); });
     // A person sees the share sheet and chooses on it (or the driver's "share").
     plat::ShareClient::shared().setShowsSheet(true);
     // Nothing here finds the device: locating fails as a phone's does without

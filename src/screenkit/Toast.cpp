@@ -1,9 +1,13 @@
 #include "screenkit/Toast.h"
 
+#include <algorithm>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Presentation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace toast {
@@ -39,9 +43,31 @@ LabelPtr makeFrame(const std::string& text, double containerWidth) {
     return frame;
 }
 
+bool inSight(const View& v) {
+    auto w = v.window();
+    if (!w || !v.isVisibleInTree()) return false;
+    Rect seen = v.convertRect(v.bounds(), nullptr).intersection(w->bounds());
+    for (auto a = v.superview(); a && !seen.isEmpty(); a = a->superview())
+        if (a->clipsToBounds()) seen = seen.intersection(a->convertRect(a->bounds(), nullptr));
+    if (seen.isEmpty()) return false;
+    // The window's child that holds the view: a screen presented later (drawn
+    // over it) and covering its presenter hides it.
+    ViewPtr top = std::const_pointer_cast<View>(v.shared_from_this());
+    while (top->superview() && top->superview() != w) top = top->superview();
+    const auto& layers = w->subviews();
+    const auto at = std::find(layers.begin(), layers.end(), top);
+    if (at == layers.end()) return false;
+    for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController()) {
+        if (std::dynamic_pointer_cast<AlertBase>(vc) || !vc->isViewLoaded()) break;
+        const bool covers = vc->modalPresentationStyle != ModalPresentationStyle::OverFullScreen &&
+                            vc->modalPresentationStyle != ModalPresentationStyle::OverCurrentContext;
+        if (covers && std::find(at + 1, layers.end(), vc->view()) != layers.end()) return false;
+    }
+    return true;
+}
+
 void clearShowing(View& root) {
-    ViewPtr scope = root.window();
-    if (!scope) scope = root.shared_from_this();
+    ViewPtr scope = root.window() && inSight(root) ? ViewPtr(root.window()) : root.shared_from_this();
     std::vector<ViewPtr> gone;
     scope->walk([&](const ViewPtr& v) {
         if (v->accessibilityIdentifier == kFrameId || v->accessibilityIdentifier == kLayerId) gone.push_back(v);
@@ -88,6 +114,21 @@ std::vector<std::string> visibleTexts(View& root) {
     };
     root.walk([&](const ViewPtr& v) {
         if (v->accessibilityIdentifier == kFrameId && (drawn(v) || isShownNow(*v))) out.push_back(v->accessibilityLabel);
+        return true;
+    });
+    return out;
+}
+
+std::vector<std::string> textsInSight(View& root) {
+    std::vector<std::string> out;
+    root.walk([&](const ViewPtr& v) {
+        if (v->accessibilityIdentifier != kFrameId) return true;
+        // The frame itself fades in from nothing: its place is its host's.
+        auto host = v->superview();
+        if (host && inSight(*host)) {
+            auto shown = visibleTexts(*v);
+            out.insert(out.end(), shown.begin(), shown.end());
+        }
         return true;
     });
     return out;

@@ -24,8 +24,15 @@ inline constexpr double kFadeSeconds = 0.3;
 // Not yet placed: the caller centres and adds it.
 plat::LabelPtr makeFrame(const std::string& text, double containerWidth);
 
-// A new toast takes the place of any showing: the toasts (and their layers)
-// in root's window, or under root when it is in none, are taken away at once.
+// Whether a person can see some of the view now: in a window, drawn, within
+// the window and whatever clips it, and under no screen presented over it.
+// A pane scrolled away or a screen under another is out of sight.
+bool inSight(const plat::View& v);
+
+// A new toast takes the place of any showing: put up on a view in sight, the
+// toasts (and their layers) in its window are taken away at once; on a view
+// out of sight (or in no window), only those under that view, so a toast no
+// one sees never takes away one a person is reading.
 void clearShowing(plat::View& root);
 
 // Fades in after a delay of kFadeSeconds ("HideArrow", ease-out).
@@ -36,8 +43,12 @@ void fadeOut(const plat::ViewPtr& v);
 
 // The toast texts showing now under root, oldest first: from the moment a
 // toast is put up (it is drawn at once) until its fade-out has run (also what
-// the automation driver's toast finder reports: pass this for a Window&).
+// a test reads of a screen's own view, seen or not).
 std::vector<std::string> visibleTexts(plat::View& root);
 std::vector<std::string> visibleTexts(const plat::ViewPtr& root);
+
+// Of those, the toasts a person sees: on a view in sight (what the automation
+// driver's `screen` reports).
+std::vector<std::string> textsInSight(plat::View& root);
 
 }  // namespace toast

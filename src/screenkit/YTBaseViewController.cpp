@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Nib.h"
+#include "platform/ui/Window.h"
 #include "screenkit/Toast.h"
 #include "screenkit/YTBaseView.h"
 
@@ -160,8 +161,20 @@ bool YTBaseViewController::performEscape() {
 
 void YTBaseViewController::alertShowWithMsg(const std::string& msg) { alertString(msg); }
 
-void YTBaseViewController::alertString(const std::string& msg) {
-    auto root = view();
+void YTBaseViewController::alertString(const std::string& msg) { toastOn(view(), msg); }
+
+void YTBaseViewController::alertShowInFront(const std::string& msg) {
+    std::shared_ptr<Window> win = isViewLoaded() ? view()->window() : nullptr;
+    if (!win) win = Window::keyWindow();
+    auto front = win ? win->topViewController() : nullptr;
+    if (auto screen = std::dynamic_pointer_cast<YTBaseViewController>(front)) {
+        screen->alertShowWithMsg(msg);
+        return;
+    }
+    toastOn(front && front->isViewLoaded() ? front->view() : view(), msg);
+}
+
+void YTBaseViewController::toastOn(const ViewPtr& root, const std::string& msg) {
     toast::clearShowing(*root);
     auto layer = std::make_shared<View>(Rect{0, 0, root->bounds().width(), root->bounds().height()});
     layer->setBackgroundColor(Color::clear());
@@ -578,7 +591,7 @@ void YTBaseViewController::LoginSuccessful(const Value& answer) {
                            return;
                        }
                        net::SignedInState::signOut();
-                       me->alertShowWithMsg(kLoginLapsedToast);
+                       me->alertShowInFront(kLoginLapsedToast);
                        RunLoop::main().after(1.0, [me] { me->needLogin(); });
                    });
     }

@@ -84,6 +84,10 @@ public:
     // Shows from 0.3 s, fully from 0.6 s, fades from 1.5 s, gone at 1.8 s;
     // toasts are not queued. The pending removal keeps the screen alive.
     void alertString(const std::string& msg);
+    // The same toast over whatever screen is in front of this one's window (a
+    // screen pushed over it or presented over its stack): for news of the
+    // whole program, which the person must see wherever they are.
+    void alertShowInFront(const std::string& msg);
     void HideArrow(const plat::ViewPtr& view);
     void ShowArrow(const plat::ViewPtr& view);
 
@@ -204,6 +208,8 @@ public:
     std::shared_ptr<void> self() { return weak_from_this().lock(); }
 
 private:
+    // The toast drawn into root, held by this screen until it has run.
+    void toastOn(const plat::ViewPtr& root, const std::string& msg);
     void dial(const std::string& number);
     void endGoodbye();
 

@@ -7,6 +7,7 @@
 #include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "chat/YTChatWithTableViewCell.h"
+#include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -244,7 +245,18 @@ void YTTabBarViewController::refreshViewDidLoading(RefreshHeaderView& header) {
 // ---- the notice row ----
 
 void YTTabBarViewController::xiTongNotice(const ConversationPtr& conversation) {
-    if (!conversation || conversation->messageCount() == 0 || !chatTableView) return;
+    if (!chatTableView) return;
+    // The row shows the signed-in account's notices alone: none while signed
+    // out or for an account without a notice conversation. An empty
+    // conversation leaves the row as it is only for the account it was built for.
+    if (!conversation || !net::SignedInState::isSignedIn()) {
+        dropNoticeRow();
+        return;
+    }
+    if (conversation->messageCount() == 0) {
+        if (conversation->owner() != noticeRowOwner_) dropNoticeRow();
+        return;
+    }
     auto latest = conversation->latestMessage();
     const double W = chatTableView->bounds().width();
 
@@ -299,6 +311,13 @@ void YTTabBarViewController::xiTongNotice(const ConversationPtr& conversation) {
     row->addSubview(button);
 
     chatTableView->setTableHeaderView(row);
+    noticeRowOwner_ = conversation->owner();
+}
+
+void YTTabBarViewController::dropNoticeRow() {
+    noitImgView1.reset();
+    noticeRowOwner_.clear();
+    if (chatTableView && chatTableView->tableHeaderView()) chatTableView->setTableHeaderView(nullptr);
 }
 
 void YTTabBarViewController::remindCilck(ViewPtr) {

@@ -60,9 +60,11 @@ void YTTabBarViewController::ChatManager() {
     chatcount = 0;
 
     const std::string noticeAccount = noticeChatAccount();
+    bool noticesFound = false;
     for (auto& conversation : conversations) {
         if (!conversation) continue;
         if (!noticeAccount.empty() && conversation->chatter() == noticeAccount) {
+            noticesFound = true;
             chatcount += conversation->unreadMessagesCount();
             auto messages = conversation->loadAllMessages();
             xiTongNotice(conversation);
@@ -88,6 +90,9 @@ void YTTabBarViewController::ChatManager() {
             client.removeConversationByChatter(conversation->chatter(), false, true);
         if (unread != 0) chatcount += unread;
     }
+
+    // An account with no notice conversation has no notice row, whoever's row was there.
+    if (!noticesFound) xiTongNotice(nullptr);
 
     std::stable_sort(chatarray.begin(), chatarray.end(),
                      [](const ConversationPtr& a, const ConversationPtr& b) { return latestTime(a) > latestTime(b); });
@@ -202,7 +207,7 @@ void YTTabBarViewController::willAutoLoginWithInfo(const Value& info, const std:
     // No one signed in (or already signed out by the other call): nothing to ask.
     if (!net::SignedInState::isSignedIn()) return;
     signOut();
-    alertShowWithMsg("登录失效，请重新登录！");
+    alertShowInFront("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();
     RunLoop::main().after(1.0, [weak, this] {
         if (weak.lock()) needLogin();
@@ -217,7 +222,7 @@ void YTTabBarViewController::didAutoLoginWithInfo(const Value& info, const std::
     if (ChatClient::shared().isAutoLoginEnabled()) return;
     if (!net::SignedInState::isSignedIn()) return;
     signOut();
-    alertShowWithMsg("登录失效，请重新登录！");
+    alertShowInFront("登录失效，请重新登录！");
     std::weak_ptr<ViewController> weak = weak_from_this();
     RunLoop::main().after(1.0, [weak, this] {
         if (weak.lock()) needLogin();
@@ -267,7 +272,12 @@ void YTTabBarViewController::didLoginFromOtherDevice() { signOutAlert("你的账
 
 void YTTabBarViewController::didRemovedFromServer() { signOutAlert("你的账号已被服务器移除！！"); }
 
-void YTTabBarViewController::signOut() { net::SignedInState::signOut(); }
+void YTTabBarViewController::signOut() {
+    net::SignedInState::signOut();
+    // What was the account's goes with it; the next account's rebuild brings its own.
+    dropNoticeRow();
+    noticeArray.clear();
+}
 
 // ---- alert answers ----
 

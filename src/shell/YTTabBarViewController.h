@@ -145,6 +145,8 @@ public:
     void scrollViewDidEndDragging(plat::ScrollView& sv, bool willDecelerate) override;
     void longPressToDo(plat::GestureRecognizerPtr sender);
     void refreshViewDidLoading(plat::RefreshHeaderView& header) override;
+    // Builds the notice row of the conversation, or takes away a row that is
+    // not the signed-in account's.
     void xiTongNotice(const plat::ConversationPtr& conversation);
     void remindCilck(plat::ViewPtr sender);
 
@@ -177,6 +179,11 @@ private:
     // the blur is made when the pane shows, once per picture.
     plat::ImagePtr blurWanted_, blurShown_;
     bool blurDone_ = false;
+
+    // The notice row goes, its unread mark with it.
+    void dropNoticeRow();
+    // The chat account whose notices the row shows; empty with no row.
+    std::string noticeRowOwner_;
 
     void applyNotice(const plat::MessagePtr& message, bool startRelogins);
     void updateBadge();

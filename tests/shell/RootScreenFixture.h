@@ -136,9 +136,10 @@ protected:
     std::shared_ptr<plat::AlertView> shownAlert() {
         return std::dynamic_pointer_cast<plat::AlertView>(window->topAlert());
     }
+    // The toasts a person sees, whichever screen is in front, once faded in.
     std::vector<std::string> toasts() {
         advance(0.6);
-        return toast::visibleTexts(root->view());
+        return toast::textsInSight(*window);
     }
     size_t loginRequests() {
         idle();

@@ -142,6 +142,8 @@ struct CallsTo : SampleWorldCalls {
     using SampleWorldCalls::logIn;
     using SampleWorldCalls::post;
     using SampleWorldCalls::upload;
+    using SampleWorldCalls::registerAccount;
+    using SampleWorldCalls::application;
 };
 
 }  // namespace testsupport
