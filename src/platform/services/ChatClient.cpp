@@ -357,7 +357,8 @@ std::vector<MessagePtr> Conversation::query(const std::string& condition, const 
                                             const char* order, long long limit) const {
     std::vector<MessagePtr> out;
     if (!inStore()) return out;
-    std::string sql = std::string("SELECT ") + kMessageColumns + ", seq FROM messages WHERE owner = ? AND conversation = ?";
+    std::string sql =
+        std::string("SELECT ") + kMessageColumns + ", seq FROM messages WHERE owner = ? AND conversation = ?";
     if (!condition.empty()) sql += " AND " + condition;
     if (order) sql += std::string(" ORDER BY ") + order;
     if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
