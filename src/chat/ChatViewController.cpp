@@ -359,6 +359,15 @@ void ChatViewController::loadMoreMessagesFrom(const MessagePtr& before, size_t c
         [page, append](ChatViewController& self, std::vector<Row> rows) { self.showPage(page, std::move(rows), append); });
 }
 
+namespace {
+std::vector<MessageModelPtr> modelsOf(const std::vector<ChatViewController::Row>& rows) {
+    std::vector<MessageModelPtr> out;
+    for (const auto& r : rows)
+        if (r.model) out.push_back(r.model);
+    return out;
+}
+}  // namespace
+
 void ChatViewController::showPage(const std::vector<MessagePtr>& page, std::vector<Row> rows, bool append) {
     for (auto& r : rows)
         if (r.model) nameModel(*r.model);
@@ -385,6 +394,7 @@ void ChatViewController::showPage(const std::vector<MessagePtr>& page, std::vect
         else scrollViewToBottom(false);
     }
     for (const auto& m : page) downloadMessageAttachments(m);
+    fetchUnreadableThumbnails(modelsOf(dataSource_));
     std::vector<MessagePtr> acks;
     for (const auto& m : page)
         if (shouldAckMessage(m, false)) acks.push_back(m);
@@ -429,8 +439,10 @@ void ChatViewController::addMessage(const MessagePtr& message) {
 void ChatViewController::showAddedRows(std::vector<Row> rows) {
     for (auto& r : rows)
         if (r.model) nameModel(*r.model);
+    const auto added = modelsOf(rows);
     dataSource_.insert(dataSource_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     keepShownMessages();
+    fetchUnreadableThumbnails(added);
     tableView->reloadData();
     if (!dataSource_.empty())
         tableView->scrollToRowAtIndexPath({0, int(dataSource_.size() - 1)}, TableViewScrollPosition::Bottom, true);
@@ -444,7 +456,10 @@ std::optional<size_t> ChatViewController::rowOfMessageId(const std::string& mess
 }
 
 void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& message) {
-    if (!message || message->conversationChatter != chatter_ || dataSource_.empty()) return;
+    // Its row may be on its way still (a chat's first line, its thumbnail
+    // fetched at once): the rebuild comes after it on the queue, and a
+    // message with no row is passed over there.
+    if (!message || message->conversationChatter != chatter_) return;
     onMessageQueue<MessageModelPtr>(
         [source = MessageModelManager::sourceOfMessage(message)] { return MessageModelManager::modelWithSource(source); },
         [](ChatViewController& self, MessageModelPtr model) { self.showRebuiltModel(model); });
@@ -463,6 +478,7 @@ void ChatViewController::showRebuiltModel(const MessageModelPtr& model) {
     tableView->beginUpdates();
     tableView->reloadRowsAtIndexPaths({{0, int(*row)}});
     tableView->endUpdates();
+    fetchUnreadableThumbnails({model});
 }
 
 void ChatViewController::scrollViewToBottom(bool animated) {
@@ -488,6 +504,25 @@ void ChatViewController::showRebuiltRows(std::vector<Row> rows) {
     keepShownMessages();
     tableView->reloadData();
     if (!isInvisible) setIsInvisible(false);
+    fetchUnreadableThumbnails(modelsOf(dataSource_));
+}
+
+void ChatViewController::fetchUnreadableThumbnails(const std::vector<MessageModelPtr>& models) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    for (const auto& model : models) {
+        if (!model || !model->thumbnailUnreadable || !model->message) continue;
+        const MessagePtr& m = model->message;
+        const MessageBody* b = m->firstBody();
+        // Only where a copy is named (the relay's); one with none is told of at its tap.
+        if (!b || (b->thumbnailRemotePath.empty() && b->remotePath.empty())) continue;
+        if (b->thumbnailDownloadState == DownloadState::Downloading) continue;
+        if (!thumbnailsFetchedAgain_.insert(m->messageId).second) continue;
+        std::cerr << "chat: the thumbnail of " << m->messageId << " cannot be read; fetched again" << std::endl;
+        ChatClient::shared().refetchMessageThumbnail(m, [weak](const MessagePtr& got, const std::optional<ChatError>& e) {
+            auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+            if (self && !e) self->reloadTableViewDataWithMessage(got);
+        });
+    }
 }
 
 void ChatViewController::downloadMessageAttachments(const MessagePtr& message) {
@@ -927,39 +962,46 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
     }
     if (body.kind != BodyKind::Image) return;
     if (body.thumbnailDownloadState != DownloadState::Succeeded) {
-        ChatClient::shared().fetchMessageThumbnail(msg, [weak](const MessagePtr& m, const std::optional<ChatError>& e) {
+        auto fetched = [weak](const MessagePtr& m, const std::optional<ChatError>& e) {
             auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
             if (!self) return;
             if (e) chathint::showHint("缩略图获取失败!");
             else self->reloadTableViewDataWithMessage(m);
-        });
+        };
+        // One here whose fetch again failed (it cannot be read) is asked of the relay again.
+        if (!body.thumbnailLocalPath.empty() && fileExists(body.thumbnailLocalPath))
+            ChatClient::shared().refetchMessageThumbnail(msg, fetched);
+        else
+            ChatClient::shared().fetchMessageThumbnail(msg, fetched);
         return;
     }
+    // Shown when its file reads as a picture; false otherwise.
     auto show = [weak](const MessagePtr& m) -> bool {
         auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
         if (!self || !m || !m->firstBody() || m->firstBody()->localPath.empty()) return false;
-        if (self->shouldAckMessage(m, true)) self->sendHasReadResponseForMessages({m});
         auto image = loadImageFile(m->firstBody()->localPath, 1);
         if (!image) {
-            std::cerr << "chat: picture cannot be read" << std::endl;
-            return true;
+            std::cerr << "chat: picture of " << m->messageId << " cannot be read" << std::endl;
+            return false;
         }
+        if (self->shouldAckMessage(m, true)) self->sendHasReadResponseForMessages({m});
         self->isScrollToBottom = false;
         self->messageReadManager().showBrowserWithImages({image});
         return true;
     };
-    if (body.attachmentDownloadState == DownloadState::Succeeded && !body.localPath.empty() &&
-        fileExists(body.localPath)) {
-        show(msg);
-        return;
-    }
+    const bool present = !body.localPath.empty() && fileExists(body.localPath);
+    if (present && body.attachmentDownloadState == DownloadState::Succeeded && show(msg)) return;
+    // Missing, or present but unreadable (cut by a failing disk): fetched from
+    // the relay as a missing one is; with no copy anywhere the person is told.
     showHudInView(view(), "正在获取大图...");
-    ChatClient::shared().fetchMessage(msg, [weak, show](const MessagePtr& m, const std::optional<ChatError>& e) {
+    auto shown = [weak, show](const MessagePtr& m, const std::optional<ChatError>& e) {
         auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
         if (!self) return;
         self->hideHud();
         if (e || !show(m)) chathint::showHint("大图获取失败!");
-    });
+    };
+    if (present) ChatClient::shared().refetchMessage(msg, shown);
+    else ChatClient::shared().fetchMessage(msg, shown);
 }
 
 void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,10 @@ private:
     void clearAllMessages();
     // Picked movie: exported, the pick's copy deleted, the video sent.
     void sendPickedMovie(const std::string& movieURL);
+    // Rows whose thumbnail could not be read fetch it again from where the
+    // message names it, once a message on this screen (a copy that is
+    // itself broken is not fetched over and over).
+    void fetchUnreadableThumbnails(const std::vector<MessageModelPtr>& models);
 
     std::string chatter_;
     plat::ConversationPtr conversation_;
@@ -291,4 +296,5 @@ private:
     std::shared_ptr<plat::ImagePickerController> imagePicker_;
     MessageReadManager* messageReadManager_ = nullptr;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    std::set<std::string> thumbnailsFetchedAgain_;  // message ids
 };

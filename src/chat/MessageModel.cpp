@@ -62,12 +62,14 @@ MessageModelPtr MessageModelManager::modelWithSource(const Source& source) {
             m->thumbnailImage = loadPicture(body->thumbnailLocalPath);
             if (m->isSender) m->image = loadPicture(body->thumbnailLocalPath);
             else m->imageRemoteURL = body->remotePath;
+            m->thumbnailUnreadable = !m->thumbnailImage && body->thumbnailDownloadState == DownloadState::Succeeded;
             break;
         case BodyKind::Video:
             m->thumbnailSize = m->size = {body->width, body->height};
             m->localPath = body->thumbnailLocalPath;
             m->thumbnailImage = loadPicture(body->thumbnailLocalPath);
             m->image = m->thumbnailImage;
+            m->thumbnailUnreadable = !m->thumbnailImage && body->thumbnailDownloadState == DownloadState::Succeeded;
             break;
         case BodyKind::Location:
             m->address = body->address;

@@ -28,6 +28,9 @@ public:
     plat::Size size, thumbnailSize;
     std::string imageRemoteURL, thumbnailRemoteURL;
     plat::ImagePtr image, thumbnailImage;
+    // A picture's or video's thumbnail the body says is here could not be
+    // read (gone, or a file a failing disk cut): the chat fetches it again.
+    bool thumbnailUnreadable = false;
     std::string localPath, remotePath;
     int time = 0;
     // Voice: the message's voice body itself (not a copy), which playback

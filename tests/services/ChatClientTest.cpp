@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/foundation/AppDirs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
@@ -544,6 +546,8 @@ TEST_F(ChatClientTest, ReadAcksReceiptsAndRejections) {
     EXPECT_EQ(d->errors.back()->code, 1014);
 }
 
+// Odd fields load as nothing in particular; a line whose bodies cannot be
+// read is no line to draw: it is set aside (kept, no conversation's).
 TEST_F(ChatClientTest, DamagedStoreRowsLoadWithoutCrashing) {
     loginAs(chat, "traveller1");
     sendText(chat, "guide1", "fine");
@@ -551,20 +555,135 @@ TEST_F(ChatClientTest, DamagedStoreRowsLoadWithoutCrashing) {
     {
         Database db;
         ASSERT_TRUE(db.open(chat.storePath()));
-        ASSERT_TRUE(db.run("UPDATE messages SET bodies = ?, ext = ?, delivery = 99", {std::string("{not json"), std::string("[1,")}));
+        ASSERT_TRUE(db.run("UPDATE messages SET ext = ?, delivery = 99", {std::string("[1,")}));
         ASSERT_TRUE(db.run("UPDATE conversations SET ext = ?", {std::string("\"just text\"")}));
-        ASSERT_TRUE(db.run("INSERT INTO messages(owner, id, conversation, bodies) VALUES('traveller1', 'x', 'guide1', '[{\"kind\":\"image\"}, 7]')"));
+        ASSERT_TRUE(db.run("INSERT INTO messages(owner, id, conversation, sender, bodies) VALUES('traveller1', 'x',"
+                           " 'guide1', 'traveller1', '[{\"kind\":\"image\"}, 7]')"));
+        ASSERT_TRUE(db.run("INSERT INTO messages(owner, id, conversation, sender, bodies) VALUES('traveller1', 'y',"
+                           " 'guide1', 'traveller1', '{not json')"));
     }
     ChatClient other;
     loginAs(other, "traveller1");
     auto conv = other.conversationForChatter("guide1");
     EXPECT_EQ(conv->ext().stringValue(), "just text");
     auto msgs = conv->loadAllMessages();
-    ASSERT_EQ(msgs.size(), 2u);
-    for (const auto& m : msgs) {
-        EXPECT_TRUE(m->ext.isNull() || m->ext.isObject() || m->ext.isArray());
-        EXPECT_EQ(m->kind(), BodyKind::None);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0]->ext.isNull() || msgs[0]->ext.isObject() || msgs[0]->ext.isArray());
+    EXPECT_EQ(msgs[0]->kind(), BodyKind::Text);
+    EXPECT_EQ(msgs[0]->deliveryState, DeliveryState::Failed);
+    Database db;
+    ASSERT_TRUE(db.open(chat.storePath()));
+    auto aside = db.prepare("SELECT id FROM messages_aside ORDER BY id");
+    std::vector<std::string> ids;
+    while (aside.step()) ids.push_back(aside.text(0));
+    EXPECT_EQ(ids, (std::vector<std::string>{"x", "y"}));
+}
+
+// Each stored body list, as a failing disk might leave it: what the chat
+// wrote is drawn; anything else is set aside (kept, no conversation's) and
+// named on stderr, and the conversation's latest line is the newest one it
+// can draw.
+TEST_F(ChatClientTest, ALineWhoseBodiesCannotBeReadIsSetAsideAndTheLatestIsOneThatCan) {
+    struct Case {
+        const char* what;
+        std::string bodies;
+        bool readable;
+    };
+    // Oldest first; readable and unreadable lines mixed, the newest two unreadable.
+    const Case cases[] = {
+        {"text", R"([{"kind":1,"text":"好的"}])", true},
+        {"not JSON", R"([{"kind":1,"te)", false},
+        {"place", R"([{"kind":4}])", true},
+        {"no UTF-8", "[{\"kind\":1,\"text\":\"\xe5\xff\xfe\"}]", false},
+        {"picture not fetched yet", R"([{"kind":2,"remotePath":"/im/file/a1"}])", true},
+        {"no list", R"({"kind":1,"text":"x"})", false},
+        {"an empty list", "[]", false},
+        {"picture of the phone", R"([{"kind":2,"localPath":"/x/a.jpg"}])", true},
+        {"nothing", "", false},
+        {"a kind garbled", R"([{"kind":9,"text":"x"}])", false},
+        {"voice", R"([{"kind":5,"localPath":"/x/a.amr","duration":2}])", true},
+        {"a kind as text", R"([{"kind":"1","text":"x"}])", false},
+        {"the text's key garbled", R"([{"kind":1,"tezt":"x"}])", false},
+        {"a picture naming no file", R"([{"kind":2,"dispxayName":"image"}])", false},
+        {"a body that is no object", R"([{"kind":1,"text":"x"}, 7])", false},
+    };
+    loginAs(chat, "traveller1");
+    const std::string oldest = sendText(chat, "guide1", "oldest")->messageId;
+    drain();
+    std::vector<std::string> ids, readable{oldest};
+    std::set<std::string> unreadable;
+    {
+        Database db;
+        ASSERT_TRUE(db.open(chat.storePath()));
+        long long t = 4000000000000LL;
+        for (const auto& c : cases) {
+            ids.push_back("line-" + std::to_string(ids.size()));
+            if (c.readable) readable.push_back(ids.back());
+            else unreadable.insert(ids.back());
+            ASSERT_TRUE(db.run("INSERT INTO messages(owner, id, conversation, sender, receiver, timestamp, is_read,"
+                               " delivery, bodies)"
+                               " VALUES('traveller1', ?, 'guide1', 'guide1', 'traveller1', ?, 1, 2, ?)",
+                               {ids.back(), int64_t(t += 1000), c.bodies}))
+                << c.what;
+        }
     }
+    testing::internal::CaptureStderr();
+    ChatClient other;
+    loginAs(other, "traveller1");
+    auto conv = other.conversationForChatter("guide1");
+    auto latest = conv->latestMessage();
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->messageId, readable.back()) << "the newest line that can be drawn";
+    std::vector<std::string> shown;
+    for (const auto& m : conv->loadAllMessages()) {
+        shown.push_back(m->messageId);
+        EXPECT_NE(m->kind(), BodyKind::None) << m->messageId;
+    }
+    EXPECT_EQ(shown, readable);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    Database db;
+    ASSERT_TRUE(db.open(chat.storePath()));
+    std::set<std::string> aside;
+    auto st = db.prepare("SELECT id FROM messages_aside");
+    while (st.step()) aside.insert(st.text(0));
+    EXPECT_EQ(aside, unreadable);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(said.find("line " + ids[i] + " ") != std::string::npos, !cases[i].readable)
+            << cases[i].what << "\n" << said;
+    // Not read again at the next start: what is left is the readable lines alone.
+    ChatClient third;
+    loginAs(third, "traveller1");
+    EXPECT_EQ(third.conversationForChatter("guide1")->messageCount(), readable.size());
+}
+
+// A line handed out whole whose row the disk garbles while the program runs
+// stays as it is held, and its row is written again from it.
+TEST_F(ChatClientTest, ALineHeldWholeWhoseRowIsGarbledIsWrittenAgain) {
+    chat.setIsAutoLoginEnabled(true);
+    loginAs(chat, "traveller1");
+    sendText(chat, "guide1", "一");
+    sendText(chat, "guide1", "二");
+    drain();
+    ChatClient other;
+    ASSERT_TRUE(other.isLoggedIn());
+    auto conv = other.conversationForChatter("guide1");
+    auto held = conv->latestMessage();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->firstBody()->text, "二");
+    {
+        Database db;
+        ASSERT_TRUE(db.open(chat.storePath()));
+        ASSERT_TRUE(db.run("UPDATE messages SET bodies = '[{\"kind\":1,\"te' WHERE id = ?", {held->messageId}));
+    }
+    EXPECT_EQ(conv->latestMessage(), held);
+    EXPECT_EQ(conv->messageWithId(held->messageId), held);
+    ChatClient third;
+    ASSERT_TRUE(third.isLoggedIn());
+    auto again = third.conversationForChatter("guide1")->latestMessage();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->messageId, held->messageId);
+    EXPECT_EQ(again->firstBody()->text, "二") << "its row written again whole";
 }
 
 TEST_F(ChatClientTest, ANewDataDirectoryIsAFreshDevice) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
@@ -107,7 +108,33 @@ const std::vector<std::string>& chatProbes() {
     return probes;
 }
 
+// Bodies as the chat writes them: a list of bodies, each of a kind it shows
+// and with what that kind is drawn from. Anything else was garbled on the
+// disk after it was written (the store itself may see no damage).
+bool readableBodies(const Value& bodies) {
+    if (!bodies.isArray() || bodies.count() == 0) return false;
+    for (const auto& b : bodies.items()) {
+        if (!b.isObject() || b["kind"].type() != Value::Type::Int) return false;
+        switch (b["kind"].intValue()) {
+            case int(BodyKind::Text):
+                if (!b["text"].isString()) return false;
+                break;
+            case int(BodyKind::Image):
+            case int(BodyKind::Video):
+            case int(BodyKind::Voice):
+                if (!b["localPath"].isString() && !b["remotePath"].isString()) return false;
+                break;
+            case int(BodyKind::Location): break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// A row read with kMessageColumns; nullptr when its body cannot be read.
 MessagePtr messageFromRow(const Statement& st) {
+    Value bodies = parseOrNull(st.text(12));
+    if (!readableBodies(bodies)) return nullptr;
     auto m = std::make_shared<Message>();
     m->messageId = st.text(0);
     m->conversationChatter = st.text(1);
@@ -123,7 +150,6 @@ MessagePtr messageFromRow(const Statement& st) {
     m->isEncrypted = st.integer(10) != 0;
     int64_t d = st.integer(11);
     m->deliveryState = d >= 0 && d <= 3 ? static_cast<DeliveryState>(d) : DeliveryState::Failed;
-    Value bodies = parseOrNull(st.text(12));
     for (const auto& b : bodies.items()) m->bodies.push_back(MessageBody::fromValue(b));
     m->ext = parseOrNull(st.text(13));
     return m;
@@ -331,16 +357,44 @@ std::vector<MessagePtr> Conversation::query(const std::string& condition, const 
                                             const char* order, long long limit) const {
     std::vector<MessagePtr> out;
     if (!inStore()) return out;
-    std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE owner = ? AND conversation = ?";
+    std::string sql =
+        std::string("SELECT ") + kMessageColumns + ", seq FROM messages WHERE owner = ? AND conversation = ?";
     if (!condition.empty()) sql += " AND " + condition;
     if (order) sql += std::string(" ORDER BY ") + order;
     if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
-    auto st = client()->store_->db.prepare(sql);
     std::vector<SqlValue> all{owner_, chatter_};
     all.insert(all.end(), params.begin(), params.end());
-    st.bindAll(all);
-    while (st.step()) out.push_back(intern(messageFromRow(st)));
-    return out;
+    std::set<long long> skipped;  // rows the store would not move aside: left out of this answer
+    for (;;) {
+        out.clear();
+        std::vector<std::pair<long long, std::string>> unreadable;  // seq, id
+        std::vector<MessagePtr> rewrite;
+        {
+            auto st = client()->store_->db.prepare(sql);
+            st.bindAll(all);
+            while (st.step()) {
+                if (auto m = messageFromRow(st)) {
+                    out.push_back(intern(std::move(m)));
+                    continue;
+                }
+                const long long seq = st.integer(14);
+                if (skipped.count(seq)) continue;
+                // Garbled under a line still held whole: its row is written again from it.
+                auto held = handed_.find(st.text(0));
+                if (auto m = held == handed_.end() ? nullptr : held->second.lock()) {
+                    out.push_back(m);
+                    rewrite.push_back(m);
+                    continue;
+                }
+                unreadable.emplace_back(seq, st.text(0));
+            }
+        }
+        for (const auto& m : rewrite) client()->storeMessage(owner_, *m);
+        if (unreadable.empty()) return out;
+        // Asked again without them, so a page or the latest line is a readable one.
+        if (!client()->setAsideUnreadableLines(owner_, chatter_, unreadable))
+            for (const auto& u : unreadable) skipped.insert(u.first);
+    }
 }
 
 const std::vector<MessagePtr>& Conversation::all() const {
@@ -638,6 +692,31 @@ void ChatClient::setAsideStrayLines() {
                kNotOwnersLine + ")") &&
         db.run(std::string("DELETE FROM messages WHERE ") + kNotOwnersLine);
     if (!done || !db.commit()) db.rollback();
+}
+
+bool ChatClient::setAsideUnreadableLines(const std::string& owner, const std::string& chatter,
+                                         const std::vector<std::pair<long long, std::string>>& lines) {
+    if (!store_ || !store_->db.isOpen()) return false;
+    auto& db = store_->db;
+    // All at once or not at all; a read receipt kept for one still goes (its id is sound).
+    if (!db.begin()) return false;
+    bool done = true;
+    for (const auto& [seq, id] : lines)
+        done = done &&
+               db.run(std::string("INSERT INTO messages_aside(seq, owner, ") + kMessageColumns + ") SELECT seq, owner, " +
+                          kMessageColumns + " FROM messages WHERE seq = ?",
+                      {int64_t(seq)}) &&
+               db.run("DELETE FROM messages WHERE seq = ?", {int64_t(seq)});
+    if (!done || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    for (const auto& [seq, id] : lines)
+        std::fprintf(stderr,
+                     "chat: line %s of %s with %s cannot be read (its body is damaged): set aside; "
+                     "聊天消息同步 brings it back from the relay\n",
+                     id.c_str(), owner.c_str(), chatter.c_str());
+    return true;
 }
 
 void ChatClient::storeFoundDamaged(const std::string& why) {
@@ -1261,21 +1340,29 @@ void ChatClient::fetchMessage(const MessagePtr& message, MessageCompletion compl
     fetch(message, false, std::move(completion));
 }
 
-void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {
+void ChatClient::refetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion) {
+    fetch(message, true, std::move(completion), true);
+}
+
+void ChatClient::refetchMessage(const MessagePtr& message, MessageCompletion completion) {
+    fetch(message, false, std::move(completion), true);
+}
+
+void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion, bool again) {
     ensureStore();
     if (usesService() && message && message->firstBody()) {
         const MessageBody& b = *message->firstBody();
         const std::string& local = thumbnail ? b.thumbnailLocalPath : b.localPath;
         std::string remote = thumbnail && !b.thumbnailRemotePath.empty() ? b.thumbnailRemotePath : b.remotePath;
         const bool address = remote.rfind("http://", 0) == 0 || remote.rfind("https://", 0) == 0;
-        if ((local.empty() || !fileExists(local)) && (remote.rfind(kServiceFiles, 0) == 0 || address))
+        if ((again || local.empty() || !fileExists(local)) && (remote.rfind(kServiceFiles, 0) == 0 || address))
             return serviceFetch(message, thumbnail, std::move(completion));
     }
     MessageBody* body = message ? message->firstBody() : nullptr;
     if (body) (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
     std::weak_ptr<bool> alive = alive_;
     const Owner who = owner();
-    RunLoop::main().post([this, alive, who, message, thumbnail, completion = std::move(completion)] {
+    RunLoop::main().post([this, alive, who, message, thumbnail, again, completion = std::move(completion)] {
         if (alive.expired()) return;
         MessageBody* body = message ? message->firstBody() : nullptr;
         std::optional<ChatError> error;
@@ -1285,7 +1372,7 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
             std::string& local = thumbnail ? body->thumbnailLocalPath : body->localPath;
             std::string remote = thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath
                                                                                  : body->remotePath;
-            if (local.empty() || !fileExists(local)) {
+            if (again || local.empty() || !fileExists(local)) {
                 // Only what the service holds for that address is fetched: a
                 // remote path is never read as a local file.
                 std::string source;

@@ -379,6 +379,11 @@ public:
     // fails. Answers on the main run loop.
     void fetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion);
     void fetchMessage(const MessagePtr& message, MessageCompletion completion);
+    // The same, whatever the local copy: one found unreadable (a picture cut
+    // by a failing disk) is fetched anew from where the message names it, as
+    // a missing one is; an error when nothing holds a copy.
+    void refetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion);
+    void refetchMessage(const MessagePtr& message, MessageCompletion completion);
 
     // --- Chat rooms ---
     // Leaves the room (recorded: leftChatrooms()).
@@ -460,6 +465,12 @@ private:
     // At start: lines kept under an owner who neither sent nor received them
     // are moved aside, so no account shows, counts, reads or receipts them.
     void setAsideStrayLines();
+    // Lines whose body cannot be read (a failing disk garbled it) are moved
+    // aside as they are read, as stray ones are, and named on stderr: no
+    // chat draws them as empty lines, and the history sync, finding them
+    // no longer held, brings them back. False when the store would not move them.
+    bool setAsideUnreadableLines(const std::string& owner, const std::string& chatter,
+                                 const std::vector<std::pair<long long, std::string>>& lines);
     void restoreSession();
     void storeFoundDamaged(const std::string& why);
     void loadConversations();
@@ -515,7 +526,8 @@ private:
     void keepReceipt(const std::string& messageId);
     void dropReceipt(const std::string& owner, const std::string& messageId);
     void queueReceipt(const std::string& messageId);
-    void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
+    // again: the local copy is not taken, however present (it cannot be read).
+    void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion, bool again = false);
     void autoDownload(const MessagePtr& message);
     std::string library() const;
     std::string cachesFolder() const;

@@ -1,0 +1,427 @@
+// What a failing disk does to the chat's keeping while the program is
+// stopped or the chat is open: a few bytes garbled inside a stored line's body
+// (the store itself sees no damage), a picture's file cut short while it is
+// still there. The traveller talks to the sample guide (a second messaging
+// client in this process) through the sample world's relay. A line that
+// cannot be read is never drawn as an empty line: it is set aside, named on
+// stderr, and "聊天消息同步" brings it back from the relay. A picture that
+// cannot be read is fetched again from the relay, its bubble's thumbnail too;
+// with no copy anywhere the tap says so.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "account/YTSetUpViewController.h"
+#include "chat/SampleChatFixture.h"
+#include "chat/YTChatWithTableViewCell.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/media/PhotoBrowser.h"
+#include "platform/store/Database.h"
+#include "rules/ChatRecords.h"
+#include "screenkit/Toast.h"
+#include "support/RelayProxy.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class ChatUnreadable : public chattest::SampleChatFixture {
+protected:
+    void SetUp() override {
+        SampleChatFixture::SetUp();
+        url = "http://" + sample.hostPort();
+        chat().setServiceUrl(url, 0, 1);
+        guide.setServiceUrl(url, 0, 1);
+    }
+    void TearDown() override {
+        guide.resetForTests();
+        SampleChatFixture::TearDown();
+    }
+    static Value sampleGuideRecord() {
+        return Value::object({{"uid", "1001"},
+                              {"realName", "王小九"},
+                              {"area_city", "101"},
+                              {"hx_id", kSampleGuide},
+                              {"back_order", "1"},
+                              {"accType", "1"},
+                              {"icon", ""}});
+    }
+
+    // The traveller signed in (kept for the next start) and the guide on the second client.
+    void bothSignIn() {
+        ASSERT_NO_FATAL_FAILURE(signInAsTraveller());
+        chat().setIsAutoLoginEnabled(true);
+        std::optional<ChatError> guideError{ChatError{-1, ""}};
+        guide.login(kSampleGuide, md5Hex(sample::kGuidePassword),
+                    [&](const Value&, const std::optional<ChatError>& e) { guideError = e; });
+        ASSERT_TRUE(until([&] { return !guideError || guideError->code != -1; }));
+        ASSERT_FALSE(guideError);
+    }
+    // As until, the clock moving `step` seconds a round (polls, tries and fetches run on it).
+    bool waitFor(const std::function<bool()>& done, double step) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kServerWait);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > bound) return false;
+            RunLoop::main().runUntil(done, 0.1);
+            advance(step);
+        }
+        return true;
+    }
+    MessagePtr held(const std::string& id) {
+        auto c = chat().existingConversation(kSampleGuide);
+        return c ? c->messageWithId(id) : nullptr;
+    }
+    // The guide says it; the traveller holds it.
+    MessagePtr guideSends(MessageBody body) {
+        auto m = guide.sendMessage(
+            Message::make(kTraveller, std::move(body), ChatType::Chat,
+                          Value::object({{"user", sampleGuideRecord()}, {"time", chatrecords::timeTextNow()}})));
+        EXPECT_TRUE(waitFor([&] { return held(m->messageId) != nullptr; }, 1)) << "reached the traveller";
+        exchange();
+        return m;
+    }
+    // Said on the open chat, and delivered.
+    MessagePtr travellerSays(const std::string& words) {
+        typeAndSend(words);
+        auto m = chat().sentMessages().back();
+        EXPECT_TRUE(waitFor([&] { return m->deliveryState == DeliveryState::Delivered; }, 1)) << words;
+        return m;
+    }
+    // A picture picked in the open chat, and delivered.
+    MessagePtr travellerSendsPicture(Rgb c) {
+        EXPECT_TRUE(tap(ViewQuery::id("moreButton")).ok);
+        EXPECT_TRUE(tap(ViewQuery::id("photoButton")).ok);
+        advance(0.5);
+        auto picker = std::dynamic_pointer_cast<ImagePickerController>(screen->presentedViewController());
+        EXPECT_TRUE(picker);
+        if (!picker) return nullptr;
+        EXPECT_TRUE(picker->pick(Image::solid(640, 480, c.r, c.g, c.b, 255)));
+        advance(0.5);
+        auto m = chat().sentMessages().back();
+        EXPECT_EQ(m->kind(), BodyKind::Image);
+        EXPECT_TRUE(waitFor([&] { return m->deliveryState == DeliveryState::Delivered; }, 1));
+        // The picker gone and the picture's row drawn, as the person sees it before tapping.
+        EXPECT_TRUE(waitFor(
+            [&] { return !window->rootViewController()->presentedViewController() && cellOfMessage(m->messageId); },
+            0.5));
+        return m;
+    }
+
+    void endProgram() {
+        screen.reset();
+        nav.reset();
+        root.reset();
+        chat().resetForTests();
+    }
+    void startProgram(const std::string& service) {
+        chat().setServiceUrl(service, 0, 1);
+        launch();
+        ASSERT_TRUE(chat().isLoggedIn());
+        exchange();
+    }
+
+    // A few bytes of every copy of `words` in the closed store's files
+    // overwritten as a failing disk does: what is left is no UTF-8.
+    size_t garble(const std::string& words) {
+        {
+            // Everything in the file itself first: the log's frames carry checksums of their own.
+            Database store;
+            EXPECT_TRUE(store.open(chat().storePath()));
+            EXPECT_TRUE(store.run("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        const std::string log = chat().storePath() + "-wal";
+        std::error_code ec;
+        EXPECT_TRUE(!fileExists(log) || std::filesystem::file_size(log, ec) == 0) << "nothing left in the log";
+        size_t copies = 0;
+        std::string bytes;
+        if (!readFile(chat().storePath(), bytes)) return 0;
+        for (size_t at = bytes.find(words); at != std::string::npos; at = bytes.find(words, at + 1)) {
+            bytes[at + 1] = '\xff';
+            bytes[at + 2] = '\xfe';
+            ++copies;
+        }
+        EXPECT_TRUE(writeFileAtomically(chat().storePath(), bytes));
+        return copies;
+    }
+    std::string integrity() {
+        Database store;
+        if (!store.open(chat().storePath())) return "cannot open";
+        auto st = store.prepare("PRAGMA integrity_check");
+        return st.step() ? st.text(0) : "no answer";
+    }
+    std::set<std::string> asideIds() {
+        std::set<std::string> ids;
+        Database store;
+        if (!store.open(chat().storePath())) return ids;
+        auto st = store.prepare("SELECT id FROM messages_aside");
+        while (st.step()) ids.insert(st.text(0));
+        return ids;
+    }
+
+    // The 聊天 pane's preview of the guide's conversation.
+    std::string listPreview() {
+        nav->popToRootViewControllerAnimated(false);
+        advance(0.5);
+        EXPECT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kChatTabTag)).ok);
+        advance(0.5);
+        root->chatTableView->reloadData();
+        root->chatTableView->layoutIfNeeded();
+        for (size_t i = 0; i < root->chatarray.size(); ++i) {
+            if (root->chatarray[i]->chatter() != kSampleGuide) continue;
+            auto cell = std::dynamic_pointer_cast<YTChatWithTableViewCell>(
+                root->chatTableView->cellForRowAtIndexPath(IndexPath::forRow(int(i), 0)));
+            return cell ? cell->xiaoxiLab.lock()->text() : "no cell";
+        }
+        return "no row";
+    }
+    // What the open chat draws: each message row's words, or "<kind n>" for
+    // one with none (an empty bubble).
+    std::vector<std::string> drawnLines() {
+        std::vector<std::string> out;
+        for (const auto& r : rows())
+            if (r.model)
+                out.push_back(r.model->type == 1 && !r.model->content.empty()
+                                  ? r.model->content
+                                  : "<kind " + std::to_string(r.model->type) + ">");
+        return out;
+    }
+    void openGuideChat() {
+        screen.reset();
+        nav->popToRootViewControllerAnimated(false);
+        advance(0.5);
+        openChat(kSampleGuide, Value());
+        settle();
+    }
+    // 设置 → 聊天消息同步, until it says it is done.
+    void syncHistory() {
+        screen.reset();
+        nav->popToRootViewControllerAnimated(false);
+        auto settings = std::make_shared<YTSetUpViewController>();
+        nav->pushViewController(settings, false);
+        advance(1);
+        auto r = driver().tap(ViewQuery::text("聊天消息同步"));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(waitFor(
+            [&] { return toast::visibleTexts(settings->view()) == std::vector<std::string>{"消息同步成功"}; }, 0.2))
+            << testing::PrintToString(toast::visibleTexts(settings->view()));
+        nav->popViewControllerAnimated(false);
+        advance(0);
+    }
+
+    // --- pictures ---
+    std::shared_ptr<IMChatViewCell> cellOfMessage(const std::string& id) {
+        auto ds = screen->dataSource();
+        for (size_t i = 0; i < ds.size(); ++i)
+            if (ds[i].model && ds[i].model->message && ds[i].model->message->messageId == id) return cellOf(i);
+        return nullptr;
+    }
+    static bool near(const ImagePtr& image, Rgb c) {
+        if (!image || image->pixelWidth() <= 0) return false;
+        const auto p = image->pixel(image->pixelWidth() / 2, image->pixelHeight() / 2);
+        return std::abs(p[0] - c.r) <= 16 && std::abs(p[1] - c.g) <= 16 && std::abs(p[2] - c.b) <= 16;
+    }
+    // The bubble of that message draws its picture (not the grey of one missing).
+    bool bubbleShows(const std::string& id, Rgb c) {
+        auto cell = cellOfMessage(id);
+        auto bubble = cell ? std::dynamic_pointer_cast<IMChatImageBubbleView>(cell->bubbleView) : nullptr;
+        return bubble && near(bubble->imageView->image(), c);
+    }
+    static bool reads(const std::string& path) { return !path.empty() && loadImageFile(path, 1) != nullptr; }
+    static void cut(const std::string& path) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        ASSERT_FALSE(ec) << path;
+        std::filesystem::resize_file(path, size / 2, ec);
+        ASSERT_FALSE(ec) << path;
+        ASSERT_TRUE(fileExists(path));
+        ASSERT_FALSE(reads(path)) << path;
+    }
+    std::shared_ptr<PhotoBrowser> viewer() {
+        return std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    }
+    bool hintShown(const std::string& words) { return driver().find(ViewQuery::text(words)) != nullptr; }
+    // A tap on the picture's bubble: the viewer opens on it (closed again
+    // after), or the person is told it cannot be had.
+    enum class Tapped { Viewer, Told, Nothing };
+    Tapped tapPicture(const std::string& id, Rgb c) {
+        EXPECT_TRUE(waitFor([&] { return cellOfMessage(id) != nullptr; }, 0.1));
+        auto cell = cellOfMessage(id);
+        if (!cell || !tapOn(cell->bubbleView)) return Tapped::Nothing;
+        settle();
+        waitFor([&] { return viewer() || hintShown("大图获取失败!"); }, 0.1);
+        advance(1);
+        if (auto browser = viewer()) {
+            EXPECT_EQ(browser->photoCount(), 1u);
+            auto page = browser->pageImageView(0);
+            EXPECT_TRUE(page && near(page->image(), c)) << "the picture itself";
+            EXPECT_TRUE(driver().key("Escape").ok);
+            advance(1);
+            return Tapped::Viewer;
+        }
+        return hintShown("大图获取失败!") ? Tapped::Told : Tapped::Nothing;
+    }
+
+    sample::SampleServer sample;
+    std::string url;
+    testsupport::TempDir guideDevice;
+    ChatClient guide{guideDevice.path()};
+};
+
+// Lines of both sides, the newest among them, garbled on the disk while the
+// program was stopped. At the next start the 聊天 row previews the newest line
+// that can be read, the chat draws no empty line, stderr names each line set
+// aside, and the history sync brings them back in their places.
+TEST_F(ChatUnreadable, ALineWhoseBodyCannotBeReadIsSetAsideNamedAndComesBackWithTheHistorySync) {
+    // The history sync asks the sample world.
+    Bundle::main().set("baseUrl", sample.hostPort());
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const std::vector<std::string> talk = {"第一句：我到了", "第二句：好的，稍等", "第三句：我在门口见",
+                                           "第四句：马上就到"};
+    std::vector<std::string> ids;
+    ids.push_back(travellerSays(talk[0])->messageId);
+    ids.push_back(guideSends(MessageBody::makeText(talk[1]))->messageId);
+    ids.push_back(travellerSays(talk[2])->messageId);
+    ids.push_back(guideSends(MessageBody::makeText(talk[3]))->messageId);
+    ASSERT_EQ(drawnLines(), talk);
+
+    endProgram();
+    // The traveller's own line and the newest, the guide's.
+    EXPECT_GE(garble("门口见"), 1u);
+    EXPECT_GE(garble("马上就到"), 1u);
+    EXPECT_EQ(integrity(), "ok") << "the store itself sees no damage";
+
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    const std::string preview = listPreview();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(preview, talk[1]) << "the newest line that can be read";
+    for (size_t i : {2u, 3u}) {
+        EXPECT_NE(said.find("line " + ids[i]), std::string::npos) << ids[i] << " named on stderr:\n" << said;
+    }
+    EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
+    EXPECT_EQ(asideIds(), (std::set<std::string>{ids[2], ids[3]})) << "set aside, not lost";
+
+    openGuideChat();
+    EXPECT_EQ(drawnLines(), (std::vector<std::string>{talk[0], talk[1]})) << "no empty line";
+    for (size_t i : {0u, 1u}) EXPECT_TRUE(driver().find(ViewQuery::text(talk[i]))) << talk[i];
+
+    ASSERT_NO_FATAL_FAILURE(syncHistory());
+    openGuideChat();
+    EXPECT_EQ(drawnLines(), talk) << "back from the relay, in their places";
+    for (const auto& words : talk) EXPECT_TRUE(driver().find(ViewQuery::text(words))) << words;
+    EXPECT_EQ(listPreview(), talk[3]);
+
+    // They stay: the next start reads them whole.
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    openGuideChat();
+    EXPECT_EQ(drawnLines(), talk);
+}
+
+// The guide's picture as the traveller fetched it from the relay, then cut:
+// the whole picture while the chat is open, then the thumbnail and the
+// picture while the program is stopped. Each tap shows the picture, fetched
+// again; the bubble draws its thumbnail again.
+TEST_F(ChatUnreadable, TheReceiversFetchedPictureCutIsFetchedAgainFromTheRelay) {
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const Rgb blue{30, 120, 200};
+    auto body = guide.makeImageBody(*Image::solid(480, 640, blue.r, blue.g, blue.b, 255), 0.8);
+    ASSERT_TRUE(body);
+    const std::string id = guideSends(*body)->messageId;
+    ASSERT_TRUE(waitFor([&] { return bubbleShows(id, blue); }, 0.2)) << "the thumbnail, fetched as it came";
+    ASSERT_EQ(tapPicture(id, blue), Tapped::Viewer);
+    auto mine = held(id);
+    ASSERT_TRUE(mine && reads(mine->firstBody()->localPath));
+
+    // Cut while the chat is open.
+    ASSERT_NO_FATAL_FAILURE(cut(mine->firstBody()->localPath));
+    EXPECT_EQ(tapPicture(id, blue), Tapped::Viewer) << "fetched again";
+    EXPECT_TRUE(reads(held(id)->firstBody()->localPath));
+
+    // Cut while the program is stopped: the thumbnail and the picture.
+    const std::string thumb = held(id)->firstBody()->thumbnailLocalPath, whole = held(id)->firstBody()->localPath;
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(cut(thumb));
+    ASSERT_NO_FATAL_FAILURE(cut(whole));
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    openGuideChat();
+    EXPECT_TRUE(waitFor([&] { return bubbleShows(id, blue); }, 0.2)) << "the bubble's thumbnail, fetched again";
+    EXPECT_TRUE(reads(held(id)->firstBody()->thumbnailLocalPath));
+    EXPECT_EQ(tapPicture(id, blue), Tapped::Viewer);
+    EXPECT_TRUE(reads(held(id)->firstBody()->localPath));
+    EXPECT_FALSE(hintShown("大图获取失败!"));
+    EXPECT_FALSE(hintShown("缩略图获取失败!"));
+}
+
+// The traveller's own picture in `chatfiles/`, cut while the chat is open,
+// and another cut with its thumbnail while the program is stopped: the
+// relay's copy of each is fetched and shown, and the bubble draws again.
+TEST_F(ChatUnreadable, TheSendersOwnPictureCutIsFetchedAgainFromTheRelay) {
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const Rgb red{200, 60, 40}, green{40, 170, 60};
+    auto first = travellerSendsPicture(red);
+    ASSERT_TRUE(first);
+    const std::string own = first->firstBody()->localPath;
+    ASSERT_NE(own.find("/chatfiles/"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(cut(own));
+    EXPECT_EQ(tapPicture(first->messageId, red), Tapped::Viewer) << "fetched again while the chat is open";
+    EXPECT_TRUE(reads(held(first->messageId)->firstBody()->localPath));
+
+    auto second = travellerSendsPicture(green);
+    ASSERT_TRUE(second);
+    const std::string whole = second->firstBody()->localPath, thumb = second->firstBody()->thumbnailLocalPath;
+    ASSERT_NE(whole, thumb);
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(cut(whole));
+    ASSERT_NO_FATAL_FAILURE(cut(thumb));
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    openGuideChat();
+    EXPECT_TRUE(waitFor([&] { return bubbleShows(second->messageId, green); }, 0.2))
+        << "the bubble's thumbnail, fetched again";
+    EXPECT_EQ(tapPicture(second->messageId, green), Tapped::Viewer) << "fetched again after a start";
+    EXPECT_TRUE(bubbleShows(first->messageId, red));
+    EXPECT_EQ(tapPicture(first->messageId, red), Tapped::Viewer);
+}
+
+// Where the relay holds no copy either (it answers the fetch "not found"),
+// a tap on the cut picture tells the person, and no viewer opens on nothing.
+TEST_F(ChatUnreadable, ACutPictureWithNoCopyAnywhereIsToldAtItsTap) {
+    // The relay behind a proxy that passes no download.
+    testsupport::RelayProxy relay{url};
+    chat().setServiceUrl(relay.base(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const Rgb red{200, 60, 40};
+    auto sent = travellerSendsPicture(red);
+    ASSERT_TRUE(sent);
+    ASSERT_NO_FATAL_FAILURE(cut(sent->firstBody()->localPath));
+    EXPECT_EQ(tapPicture(sent->messageId, red), Tapped::Told);
+    EXPECT_FALSE(viewer());
+    // Told again at the next tap: the relay is asked again each time.
+    advance(3);
+    EXPECT_FALSE(hintShown("大图获取失败!"));
+    EXPECT_EQ(tapPicture(sent->messageId, red), Tapped::Told);
+    relay.release();
+}
+
+}  // namespace
