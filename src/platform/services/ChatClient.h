@@ -461,7 +461,14 @@ private:
     // are moved aside, so no account shows, counts, reads or receipts them.
     void setAsideStrayLines();
     void restoreSession();
+    // Damage found after the store opened: the store is made afresh, and the
+    // client goes on as a start on it would (the sign-in, its poll and what
+    // waits to go kept, or the lapse of the sign-in told).
     void storeFoundDamaged(const std::string& why);
+    // What can still be read of the store kept aside (every account's rows,
+    // skipping the stretches it cannot read) and what this run holds of it
+    // in memory, into the fresh store.
+    void carryOver(const std::string& keptPath);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
     // Rows are written under the account they belong to: a conversation's
