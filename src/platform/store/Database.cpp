@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -153,7 +154,27 @@ bool Database::open(const std::string& path) {
 
 bool Database::openReadOnly(const std::string& path) {
     close();
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    // With no log beside it, the file alone is the store: read as a file no
+    // one changes, so SQLite makes no log or index of its own beside it. A
+    // log there holds what was never written into the file, and is read too.
+    std::string name = path;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+    if (!fileExists(path + "-wal")) {
+        static const char* const hex = "0123456789ABCDEF";
+        name = "file:";
+        for (unsigned char c : path) {
+            if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+                name += char(c);
+            } else {
+                name += '%';
+                name += hex[c >> 4];
+                name += hex[c & 15];
+            }
+        }
+        name += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         if (!quiet_) std::fprintf(stderr, "sqlite open failed: %s\n", db_ ? sqlite3_errmsg(db_) : path.c_str());
         close();
         return false;

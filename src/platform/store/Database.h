@@ -64,8 +64,8 @@ public:
     ~Database();
 
     bool open(const std::string& path);
-    // An existing file, only to read from: nothing is ever written to it, nor
-    // beside it (a store kept aside is read as it was kept).
+    // An existing file, only to read from: nothing is ever written to it (a
+    // store kept aside is read as it was kept, with the log kept beside it).
     bool openReadOnly(const std::string& path);
     // Opens a store the application keeps: an owner-only file with its schema
     // (SQL without outside values) in place, and each probe (a statement the
