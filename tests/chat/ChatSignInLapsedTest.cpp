@@ -471,6 +471,11 @@ TEST_P(ChatStoreDamagedPage, TheChatGoesOnAsAStartOnTheFreshStoreWouldWithWhatCo
         EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
         EXPECT_EQ(topScreen(), "YTTabBarViewController");
     }
+    // 聊天 lists the conversation with its newest line that could be read.
+    const std::string newestKept = !lost.count(kWaiting) ? kWaiting : !lost.count(kFirst) ? kFirst : historyText(kHistory - 1);
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kChatTabTag)).ok);
+    advance(0.5);
+    EXPECT_TRUE(driver().find(ViewQuery::text(newestKept))) << newestKept;
 
     openChat(kSampleGuide, guideCard());
     exchange();

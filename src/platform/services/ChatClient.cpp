@@ -812,6 +812,8 @@ void ChatClient::storeFoundDamaged(const std::string& why) {
         c->latestFrom_.clear();
     }
     if (!account_.empty()) loadConversations();
+    const auto list = conversations_;
+    postToDelegates([list](ChatClientDelegate& d) { d.didUpdateConversationList(list); });
     // What waits to go and the start could not read goes now; what is being
     // sent already is left to its tries.
     if (loggedIn_ && signIn_) resumeUnsent();

@@ -244,6 +244,8 @@ public:
     virtual void willReceiveOfflineMessages() {}
     virtual void didReceiveOfflineMessages(const std::vector<MessagePtr>& messages) {}
     virtual void didFinishedReceiveOfflineMessages() {}
+    // The account's conversations were read anew (its store made afresh after damage).
+    virtual void didUpdateConversationList(const std::vector<ConversationPtr>& conversations) {}
     virtual void didAutoReconnectFinishedWithError(const std::optional<ChatError>& error) {}
     virtual void didLoginFromOtherDevice() {}
     virtual void didRemovedFromServer() {}
