@@ -650,15 +650,16 @@ struct CarriedTable {
     const char* table;
     const char* key;
     std::string columns;
+    bool counted;  // its keys are handed out in turn, the last one kept (AUTOINCREMENT)
 };
 
 const std::vector<CarriedTable>& carriedTables() {
     static const std::vector<CarriedTable> tables = {
-        {"conversations", "rowid", "owner, chatter, is_group, ext"},
-        {"messages", "seq", std::string("owner, ") + kMessageColumns},
-        {"receipts", "seq", "owner, id"},
-        {"service_stamps", "rowid", "owner, id, stamp"},
-        {"messages_aside", "rowid", std::string("seq, owner, ") + kMessageColumns},
+        {"conversations", "rowid", "owner, chatter, is_group, ext", false},
+        {"messages", "seq", std::string("owner, ") + kMessageColumns, true},
+        {"receipts", "seq", "owner, id", true},
+        {"service_stamps", "rowid", "owner, id, stamp", false},
+        {"messages_aside", "rowid", std::string("seq, owner, ") + kMessageColumns, false},
     };
     return tables;
 }
@@ -667,8 +668,8 @@ const std::vector<CarriedTable>& carriedTables() {
 // (the key first, then the columns). Past a row that cannot be read the
 // reading goes on with the next; past pages that cannot be read, with the
 // first key a seek further on reaches (found in growing steps, then back to
-// the nearest), so a damaged page loses its own rows and no others.
-void readAround(Database& from, const CarriedTable& t, const std::function<void(const Statement&)>& take) {
+// the nearest). True when it met damage.
+bool readAround(Database& from, const CarriedTable& t, const std::function<void(const Statement&)>& take) {
     const std::string where = std::string(" FROM ") + t.table + " NOT INDEXED WHERE " + t.key + " >= ? ORDER BY " + t.key;
     const std::string rows = std::string("SELECT ") + t.key + ", " + t.columns + where;
     const std::string keys = std::string("SELECT ") + t.key + where + " LIMIT 1";
@@ -684,30 +685,32 @@ void readAround(Database& from, const CarriedTable& t, const std::function<void(
         else s.failed = st.failed() || !st.valid();
         return s;
     };
+    bool damaged = false;
     int64_t next = INT64_MIN;
     for (;;) {
         bool any = false;
         int64_t last = next;
         {
             auto st = from.prepare(rows);
-            if (!st.valid()) return;
+            if (!st.valid()) return true;
             st.bind(1, next);
             while (st.step()) {
                 any = true;
                 last = st.integer(0);
                 take(st);
             }
-            if (!st.failed()) return;  // the end
+            if (!st.failed()) return damaged;  // the end
         }
+        damaged = true;
         if (any) {
-            if (last == INT64_MAX) return;
+            if (last == INT64_MAX) return true;
             next = last + 1;
             continue;
         }
         const Seek here = seek(next);
         if (!here.failed) {
             // The key is there but not its row: that row alone is lost.
-            if (!here.key || *here.key == INT64_MAX) return;
+            if (!here.key || *here.key == INT64_MAX) return true;
             next = *here.key + 1;
             continue;
         }
@@ -718,7 +721,7 @@ void readAround(Database& from, const CarriedTable& t, const std::function<void(
                 good = at;
                 break;
             }
-            if (at == INT64_MAX) return;  // nothing further on can be reached
+            if (at == INT64_MAX) return true;  // nothing further on can be reached
             bad = at;
         }
         while (uint64_t(good) - uint64_t(bad) > 1) {
@@ -728,6 +731,9 @@ void readAround(Database& from, const CarriedTable& t, const std::function<void(
         next = good;
     }
 }
+
+// Keys looked up one by one at most, past what the reading in order reached.
+constexpr int64_t kMostLookedUp = int64_t(1) << 20;
 
 }  // namespace
 
@@ -744,11 +750,35 @@ void ChatClient::carryOver(const std::string& keptPath) {
                                  ") VALUES(?";
             for (char c : t.columns) insert += c == ',' ? ", ?" : "";
             insert += ", ?)";
-            readAround(kept, t, [&](const Statement& row) {
+            // The last key handed out: a damaged page that reads as rows
+            // beyond it (or below the first) holds none of the table's.
+            std::optional<int64_t> handedOut;
+            if (t.counted) {
+                auto st = kept.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
+                st.bind(1, std::string(t.table));
+                if (st.step() && st.integer(0) >= 0) handedOut = st.integer(0);
+            }
+            std::unordered_set<int64_t> taken;
+            auto carry = [&](const Statement& row) {
+                const int64_t key = row.integer(0);
+                if (handedOut && (key < 1 || key > *handedOut)) return;
+                if (!taken.insert(key).second) return;
                 auto st = db.prepare(insert);
                 for (int i = 0; i < row.columnCount(); ++i) st.bind(i + 1, row.value(i));
                 if (st.run() && messages && db.changes() > 0) ++lines;
-            });
+            };
+            if (!readAround(kept, t, carry) || !handedOut || *handedOut > kMostLookedUp) continue;
+            // Rows the reading in order could not reach (past rows a damaged
+            // page read as, or a stretch it stepped over): each key handed
+            // out and not yet carried, looked up alone.
+            const std::string one = std::string("SELECT ") + t.key + ", " + t.columns + " FROM " + t.table +
+                                    " NOT INDEXED WHERE " + t.key + " = ?";
+            for (int64_t key = 1; key <= *handedOut; ++key) {
+                if (taken.count(key)) continue;
+                auto st = kept.prepare(one);
+                st.bind(1, key);
+                if (st.step()) carry(st);
+            }
         }
         kept.close();
     }
