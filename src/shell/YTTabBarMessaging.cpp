@@ -240,6 +240,8 @@ void YTTabBarViewController::didReceiveOfflineMessages(const std::vector<Message
 
 void YTTabBarViewController::didFinishedReceiveOfflineMessages() { ChatManager(); }
 
+void YTTabBarViewController::didUpdateConversationList(const std::vector<ConversationPtr>&) { ChatManager(); }
+
 void YTTabBarViewController::didAutoReconnectFinishedWithError(const std::optional<ChatError>& error) {
     if (!error) {
         ChatManager();

@@ -127,6 +127,7 @@ public:
     void willReceiveOfflineMessages() override;
     void didReceiveOfflineMessages(const std::vector<plat::MessagePtr>& messages) override;
     void didFinishedReceiveOfflineMessages() override;
+    void didUpdateConversationList(const std::vector<plat::ConversationPtr>& conversations) override;
     void didAutoReconnectFinishedWithError(const std::optional<plat::ChatError>& error) override;
     void didLoginFromOtherDevice() override;
     void didRemovedFromServer() override;

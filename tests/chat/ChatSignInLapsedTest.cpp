@@ -3,21 +3,29 @@
 // sign-in was made where no messaging service answered. The person is told
 // "登录失效，请重新登录！" and the log-in screen comes; signed in again, the
 // account's earlier lines are there and what it writes goes once, as its own.
-// No line is ever kept or drawn without its author.
+// No line is ever kept or drawn without its author. A store found damaged
+// after it opened leaves the chat as a start on it would: signed in and
+// receiving, or asking for the sign-in, with what can still be read carried
+// into the fresh store.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "account/YTNewLogonViewController.h"
 #include "chat/SampleChatFixture.h"
 #include "net/SignedInState.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/store/Database.h"
+#include "support/RelayProxy.h"
 #include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
@@ -266,6 +274,298 @@ TEST_F(ChatSignInLapsed, ALineWrittenWithNoChatAccountIsNotKeptAndAsksForASignIn
     exchange();
     EXPECT_EQ(shownLines(), (std::vector<Line>{{"hi2", true, 2}}));
     EXPECT_EQ(authorlessRows(), 0u);
+}
+
+
+// ---------------------------------------------------------------- a store damaged after it opened
+
+// Which page of the chat's store a failing disk damaged while the program was stopped.
+enum class Damaged { SettingsPage, SettingsPageSignedWithoutService, MessagesPage, NewestMessagesPage, IndexPage, Tail };
+
+class ChatStoreDamaged : public ChatSignInLapsed {
+protected:
+    static constexpr int kHistory = 120;
+    static constexpr const char* kFirst = "first-line";
+    static constexpr const char* kWaiting = "waiting-line";
+    static std::string historyText(int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "history-line-%03d", i);
+        return text;
+    }
+
+    // An earlier run's lines with 王小九 before the first one said, and after
+    // it one still waiting to go (that run ended mid-send), as it kept them.
+    void keepHistory() {
+        Database store;
+        ASSERT_TRUE(store.open(chat().storePath()));
+        long long first = 0;
+        {
+            auto newest = store.prepare("SELECT MAX(timestamp) FROM messages");
+            ASSERT_TRUE(newest.step());
+            first = newest.integer(0);
+        }
+        auto keep = [&](const std::string& id, const std::string& text, bool mine, long long time, int delivery) {
+            Value bodies = Value::array({MessageBody::makeText(text).toValue()});
+            ASSERT_TRUE(store.run(
+                "INSERT INTO messages(owner, id, conversation, sender, receiver, chat_type, group_sender, timestamp,"
+                " is_read, is_read_acked, is_delivered_acked, encrypted, delivery, bodies, ext)"
+                " VALUES(?, ?, ?, ?, ?, 0, '', ?, 1, 0, 0, 0, ?, ?, NULL)",
+                {kTraveller, id, kSampleGuide, mine ? kTraveller : kSampleGuide, mine ? kSampleGuide : kTraveller,
+                 int64_t(time), int64_t(delivery), bodies.toJson()}));
+        };
+        ASSERT_TRUE(store.begin());
+        for (int i = 0; i < kHistory; ++i)
+            ASSERT_NO_FATAL_FAILURE(keep(Message::newMessageId(), historyText(i), i % 2 == 1,
+                                         first - (kHistory - i) * 1000LL, 2));
+        waitingId = Message::newMessageId();
+        ASSERT_NO_FATAL_FAILURE(keep(waitingId, kWaiting, true, first + 1000, 1));
+        ASSERT_TRUE(store.commit());
+    }
+
+    // The page, damaged as a failing disk leaves one: zero-filled,
+    // overwritten or half-written. The texts of the lines it held are lost.
+    void damage(Damaged what) {
+        const std::string path = chat().storePath();
+        std::map<std::string, int64_t> roots;
+        int64_t pageSize = 0;
+        {
+            Database store;
+            ASSERT_TRUE(store.open(path));
+            auto st = store.prepare("SELECT name, rootpage FROM sqlite_master WHERE rootpage > 0");
+            while (st.step()) roots[st.text(0)] = st.integer(1);
+            auto size = store.prepare("PRAGMA page_size");
+            ASSERT_TRUE(size.step());
+            pageSize = size.integer(0);
+        }
+        for (const char* tail : {"-wal", "-shm"}) ASSERT_FALSE(fileExists(path + tail)) << "the store was closed whole";
+        std::string bytes;
+        ASSERT_TRUE(readFile(path, bytes));
+        ASSERT_GT(pageSize, 0);
+        const size_t ps = size_t(pageSize);
+        ASSERT_EQ(bytes.size() % ps, 0u);
+        auto big = [&](size_t at, int n) {
+            uint32_t v = 0;
+            for (int i = 0; i < n; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+            return v;
+        };
+        size_t page = 0;  // 1-based
+        enum class How { Zeros, Garbage, Half } how = How::Garbage;
+        switch (what) {
+            case Damaged::SettingsPage:
+            case Damaged::SettingsPageSignedWithoutService:
+                page = size_t(roots["settings"]);
+                how = How::Zeros;
+                break;
+            case Damaged::MessagesPage:
+            case Damaged::NewestMessagesPage: {
+                // The first leaf of the messages (the oldest rows, the first line
+                // said among them), or the last (the newest, the waiting line's).
+                const size_t root = size_t(roots["messages"]);
+                const size_t at = (root - 1) * ps;
+                ASSERT_EQ(uint8_t(bytes[at]), 0x05) << "the messages span more than one page";
+                page = what == Damaged::MessagesPage ? big(at + big(at + 12, 2), 4) : big(at + 8, 4);
+                break;
+            }
+            case Damaged::IndexPage:
+                page = size_t(roots["messages_by_conversation"]);
+                how = How::Half;
+                break;
+            case Damaged::Tail: page = bytes.size() / ps; break;
+        }
+        ASSERT_GT(page, 1u);
+        ASSERT_LE(page, bytes.size() / ps);
+        const size_t at = (page - 1) * ps;
+        const std::string held = bytes.substr(at, ps);
+        for (const std::string& text : allTexts())
+            if (held.find('"' + text + '"') != std::string::npos) lost.insert(text);
+        for (size_t i = 0; i < ps; ++i) {
+            if (how == How::Half && i < ps / 2) continue;
+            bytes[at + i] = how == How::Garbage ? char(0xA5 ^ (i * 31)) : char(0);
+        }
+        // The last page written but half: the file ends within it.
+        if (what == Damaged::Tail) bytes.resize(bytes.size() - ps / 2);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    static std::vector<std::string> allTexts() {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kHistory; ++i) texts.push_back(historyText(i));
+        texts.push_back(kFirst);
+        texts.push_back(kWaiting);
+        return texts;
+    }
+    // The files of the store set aside as damaged: its copy, and nothing
+    // beside it (it was closed whole before; reading it makes nothing).
+    size_t keptAside() {
+        size_t n = 0;
+        const auto folder = std::filesystem::path(chat().storePath()).parent_path();
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            n += e.path().filename().string().rfind("chat.sqlite.broken-", 0) == 0;
+        return n;
+    }
+    // 王小九 writes from his own phone.
+    void guideSays(const std::string& text) {
+        testsupport::TempDir guideDevice;
+        ChatClient guide{guideDevice.path()};
+        guide.setServiceUrl(relayUrl(), 0, 1);
+        std::optional<ChatError> error{ChatError{-1, ""}};
+        guide.login(kSampleGuide, md5Hex(sample::kGuidePassword),
+                    [&](const Value&, const std::optional<ChatError>& e) { error = e; });
+        ASSERT_TRUE(until([&] { return !error || error->code != -1; }));
+        ASSERT_FALSE(error);
+        auto said = guide.sendMessage(Message::make(kTraveller, MessageBody::makeText(text)));
+        ASSERT_TRUE(said);
+        ASSERT_TRUE(until([&] { return said->deliveryState == DeliveryState::Delivered; }));
+        guide.resetForTests();
+    }
+    // The open chat shows what the relay brought, within a few polls.
+    bool shows(const std::string& text) {
+        for (int i = 0; i < 20; ++i) {
+            auto lines = shownLines();
+            if (!lines.empty() && lines.back().text == text) return true;
+            exchange(1);
+        }
+        return false;
+    }
+
+    std::string waitingId;
+    std::set<std::string> lost;
+};
+
+class ChatStoreDamagedPage : public ChatStoreDamaged, public ::testing::WithParamInterface<Damaged> {};
+
+// The traveller wrote to 王小九 with the messaging relay on (or signed in
+// where none answered); the program ended with a long history kept and a
+// line still waiting to go; one page of the chat's store was damaged. At the
+// next start the damage is found after the store opened and the store is
+// made afresh. With the sign-in unreadable the person is asked for it before
+// anything can be typed; else the chat stays signed in and polling. Either
+// way every line that can still be read is there, the waiting line goes once
+// (unless its own page was lost), the person's next line goes once, and
+// 王小九's answer arrives.
+TEST_P(ChatStoreDamagedPage, TheChatGoesOnAsAStartOnTheFreshStoreWouldWithWhatCouldBeRead) {
+    const Damaged what = GetParam();
+    const bool settings = what == Damaged::SettingsPage || what == Damaged::SettingsPageSignedWithoutService;
+    if (what != Damaged::SettingsPageSignedWithoutService) chat().setServiceUrl(relayUrl(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(signInAndSay(kFirst));
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(keepHistory());
+    ASSERT_NO_FATAL_FAILURE(damage(what));
+    // The settings and an index hold no line; the first page of the messages the oldest ones.
+    if (settings || what == Damaged::IndexPage) EXPECT_TRUE(lost.empty()) << testing::PrintToString(lost);
+    if (what == Damaged::MessagesPage) EXPECT_TRUE(lost.count(kFirst)) << testing::PrintToString(lost);
+    if (what == Damaged::NewestMessagesPage) EXPECT_TRUE(lost.count(kWaiting)) << testing::PrintToString(lost);
+
+    startAgain(relayUrl());
+    if (settings) {
+        ASSERT_NO_FATAL_FAILURE(expectAskedToSignIn());
+        ASSERT_TRUE(until([&] { return keptAside() == 1; })) << "found damaged after it opened";
+        ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen());
+    } else {
+        ASSERT_TRUE(until([&] { return keptAside() == 1; })) << "found damaged after it opened";
+        exchange();
+        EXPECT_TRUE(net::SignedInState::isSignedIn());
+        EXPECT_TRUE(chat().isLoggedIn());
+        EXPECT_EQ(root->needLoginCalls, 0);
+        EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
+        EXPECT_EQ(topScreen(), "YTTabBarViewController");
+    }
+    // 聊天 lists the conversation with its newest line that could be read.
+    const std::string newestKept = !lost.count(kWaiting) ? kWaiting : !lost.count(kFirst) ? kFirst : historyText(kHistory - 1);
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kChatTabTag)).ok);
+    advance(0.5);
+    EXPECT_TRUE(driver().find(ViewQuery::text(newestKept))) << newestKept;
+
+    openChat(kSampleGuide, guideCard());
+    exchange();
+    typeAndSend("又来了");
+    exchange();
+    const auto typed = lastModel();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(typed->content, "又来了");
+    ASSERT_NO_FATAL_FAILURE(guideSays("收到了"));
+    ASSERT_TRUE(shows("收到了")) << "received";
+
+    // What the chat holds: every line that could be read, in their order, then the two new ones.
+    std::vector<std::string> expected;
+    for (int i = 0; i < kHistory; ++i)
+        if (!lost.count(historyText(i))) expected.push_back(historyText(i));
+    for (const char* text : {kFirst, kWaiting})
+        if (!lost.count(text)) expected.push_back(text);
+    expected.push_back("又来了");
+    expected.push_back("收到了");
+    std::vector<std::string> held;
+    for (const auto& m : chat().existingConversation(kSampleGuide)->loadAllMessages())
+        held.push_back(m->firstBody() ? m->firstBody()->text : "");
+    EXPECT_EQ(held, expected);
+
+    std::vector<Line> newest;
+    if (!lost.count(kWaiting)) newest.push_back({kWaiting, true, 2});
+    newest.push_back({"又来了", true, 2});
+    newest.push_back({"收到了", false, 2});
+    auto shown = shownLines();
+    ASSERT_GE(shown.size(), newest.size());
+    EXPECT_EQ(std::vector<Line>(shown.end() - std::ptrdiff_t(newest.size()), shown.end()), newest);
+    EXPECT_EQ(inHistory(waitingId), lost.count(kWaiting) ? 0 : 1) << "the line that waited, sent once";
+    EXPECT_EQ(inHistory(typed->messageId()), 1) << "the new line, sent once";
+    EXPECT_EQ(authorlessRows(), 0u);
+    EXPECT_EQ(keptAside(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, ChatStoreDamagedPage,
+                         ::testing::Values(Damaged::SettingsPage, Damaged::SettingsPageSignedWithoutService,
+                                           Damaged::MessagesPage, Damaged::NewestMessagesPage, Damaged::IndexPage,
+                                           Damaged::Tail),
+                         [](const ::testing::TestParamInfo<Damaged>& info) -> std::string {
+                             switch (info.param) {
+                                 case Damaged::SettingsPage: return "Settings";
+                                 case Damaged::SettingsPageSignedWithoutService: return "SettingsSignedWithoutService";
+                                 case Damaged::MessagesPage: return "Messages";
+                                 case Damaged::NewestMessagesPage: return "NewestMessages";
+                                 case Damaged::IndexPage: return "Index";
+                                 case Damaged::Tail: return "Tail";
+                             }
+                             return "Unknown";
+                         });
+
+// The damage is found while the start's first poll and the send of the line
+// that waited are with the relay, their answers held. The repair keeps both:
+// the poll's answer is taken and the chat polls on, and the send's answer
+// marks the line delivered in the fresh store; it went once.
+TEST_F(ChatStoreDamaged, APollAndASendUnderWayAtTheRepairAreAnsweredAndTheChatPollsOn) {
+    testsupport::RelayProxy relay{relayUrl()};
+    chat().setServiceUrl(relay.base(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(signInAndSay(kFirst));
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(keepHistory());
+    // The oldest lines' page: the start reads the newest and the line that waits, and sends it.
+    ASSERT_NO_FATAL_FAILURE(damage(Damaged::MessagesPage));
+    ASSERT_FALSE(lost.count(kWaiting));
+
+    relay.hold("/im/poll");
+    relay.hold("/im/send");
+    startAgain(relay.base());
+    ASSERT_TRUE(until([&] { return relay.waiting() == 2 && keptAside() == 1; }))
+        << "waiting " << relay.waiting() << ", kept aside " << keptAside();
+    relay.release();
+    exchange();
+    EXPECT_TRUE(net::SignedInState::isSignedIn());
+    EXPECT_TRUE(chat().isLoggedIn());
+    EXPECT_EQ(root->needLoginCalls, 0);
+
+    openChat(kSampleGuide, guideCard());
+    exchange();
+    auto shown = shownLines();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (Line{kWaiting, true, 2}));
+    EXPECT_EQ(inHistory(waitingId), 1);
+    size_t sends = 0;
+    for (const auto& r : relay.requestsTo("/im/send"))
+        sends += Value::parse(r.body).value_or(Value())["message"]["id"].stringValue() == waitingId;
+    EXPECT_EQ(sends, 1u) << "asked once";
+    ASSERT_NO_FATAL_FAILURE(guideSays("收到了"));
+    ASSERT_TRUE(shows("收到了")) << "received";
 }
 
 }  // namespace

@@ -201,7 +201,9 @@ TEST_F(ChatStoreRecovery, MessagingWorksAgainBesideABrokenStore) {
 
 // A long history's pages are checked after the store opens, off the main
 // thread: damage deep inside still ends with the file kept aside and a fresh
-// store that keeps this run's log-in and takes new messages.
+// store that keeps this run's log-in and takes new messages. Every line kept
+// on a page the damage missed is carried into the fresh store, in its order;
+// none of the damaged pages' is made up.
 TEST_F(ChatStoreRecovery, DamageFoundAfterOpeningKeepsTheFileAsideAndMessagingGoesOn) {
     std::string path;
     {
@@ -241,8 +243,26 @@ TEST_F(ChatStoreRecovery, DamageFoundAfterOpeningKeepsTheFileAsideAndMessagingGo
     EXPECT_EQ(later.currentUsername(), "traveller1");
     auto conv = later.conversationForChatter("guide1");
     auto msgs = conv->loadAllMessages();
-    ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0]->firstBody()->text, "again");
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back()->firstBody()->text, "again");
+    msgs.pop_back();
+    // The lines whose rows lie whole on a leaf of the table the damage missed
+    // (a row keeps its id beside its owner and conversation).
+    std::vector<std::string> whole;
+    for (int i = 0; i < 300; ++i) {
+        const std::string row = "traveller1old" + std::to_string(i) + "guide1";
+        for (size_t page = 1; page * 4096 < bytes.size(); ++page) {
+            const bool damaged = page >= 20 && page < 30;
+            if (!damaged && bytes[page * 4096] == char(0x0D) &&
+                std::string_view(bytes).substr(page * 4096, 4096).find(row) != std::string_view::npos)
+                whole.push_back("old" + std::to_string(i));
+        }
+    }
+    ASSERT_GT(whole.size(), 100u);
+    std::vector<std::string> carried;
+    for (const auto& m : msgs) carried.push_back(m->messageId);
+    EXPECT_EQ(carried, whole);
+    for (const auto& m : msgs) EXPECT_EQ(m->firstBody()->text, std::string(300, 'h')) << m->messageId;
     EXPECT_EQ(keptBeside(path).size(), 1u);
 }
 

@@ -719,14 +719,182 @@ bool ChatClient::setAsideUnreadableLines(const std::string& owner, const std::st
     return true;
 }
 
+namespace {
+
+// The tables a repair carries over, each read in the order of a key SQLite
+// seeks by (the row id, or the column that is it), so a stretch that cannot
+// be read is stepped over rather than ending the reading. The settings are
+// not among them: the run's own are written instead.
+struct CarriedTable {
+    const char* table;
+    const char* key;
+    std::string columns;
+    bool counted;  // its keys are handed out in turn, the last one kept (AUTOINCREMENT)
+};
+
+const std::vector<CarriedTable>& carriedTables() {
+    static const std::vector<CarriedTable> tables = {
+        {"conversations", "rowid", "owner, chatter, is_group, ext", false},
+        {"messages", "seq", std::string("owner, ") + kMessageColumns, true},
+        {"receipts", "seq", "owner, id", true},
+        {"service_stamps", "rowid", "owner, id, stamp", false},
+        {"messages_aside", "rowid", std::string("seq, owner, ") + kMessageColumns, false},
+    };
+    return tables;
+}
+
+// Every row of the table that can still be read, in the order of its key
+// (the key first, then the columns). Past a row that cannot be read the
+// reading goes on with the next; past pages that cannot be read, with the
+// first key a seek further on reaches (found in growing steps, then back to
+// the nearest). True when it met damage.
+bool readAround(Database& from, const CarriedTable& t, const std::function<void(const Statement&)>& take) {
+    const std::string where = std::string(" FROM ") + t.table + " NOT INDEXED WHERE " + t.key + " >= ? ORDER BY " + t.key;
+    const std::string rows = std::string("SELECT ") + t.key + ", " + t.columns + where;
+    const std::string keys = std::string("SELECT ") + t.key + where + " LIMIT 1";
+    struct Seek {
+        bool failed = false;
+        std::optional<int64_t> key;  // none: no row from there on
+    };
+    auto seek = [&](int64_t at) {
+        Seek s;
+        auto st = from.prepare(keys);
+        st.bind(1, at);
+        if (st.step()) s.key = st.integer(0);
+        else s.failed = st.failed() || !st.valid();
+        return s;
+    };
+    bool damaged = false;
+    int64_t next = INT64_MIN;
+    for (;;) {
+        bool any = false;
+        int64_t last = next;
+        {
+            auto st = from.prepare(rows);
+            if (!st.valid()) return true;
+            st.bind(1, next);
+            while (st.step()) {
+                any = true;
+                last = st.integer(0);
+                take(st);
+            }
+            if (!st.failed()) return damaged;  // the end
+        }
+        damaged = true;
+        if (any) {
+            if (last == INT64_MAX) return true;
+            next = last + 1;
+            continue;
+        }
+        const Seek here = seek(next);
+        if (!here.failed) {
+            // The key is there but not its row: that row alone is lost.
+            if (!here.key || *here.key == INT64_MAX) return true;
+            next = *here.key + 1;
+            continue;
+        }
+        int64_t bad = next, good = next;
+        for (uint64_t step = 1;; step = std::min<uint64_t>(step * 2, uint64_t(1) << 62)) {
+            const int64_t at = uint64_t(INT64_MAX) - uint64_t(bad) < step ? INT64_MAX : int64_t(uint64_t(bad) + step);
+            if (!seek(at).failed) {
+                good = at;
+                break;
+            }
+            if (at == INT64_MAX) return true;  // nothing further on can be reached
+            bad = at;
+        }
+        while (uint64_t(good) - uint64_t(bad) > 1) {
+            const int64_t mid = int64_t(uint64_t(bad) + (uint64_t(good) - uint64_t(bad)) / 2);
+            (seek(mid).failed ? bad : good) = mid;
+        }
+        next = good;
+    }
+}
+
+// Keys looked up one by one at most, past what the reading in order reached.
+constexpr int64_t kMostLookedUp = int64_t(1) << 20;
+
+}  // namespace
+
+void ChatClient::carryOver(const std::string& keptPath) {
+    auto& db = store_->db;
+    if (!db.begin()) return;
+    size_t lines = 0;
+    Database kept;
+    kept.setQuiet(true);  // what cannot be read is stepped over, not said row by row
+    if (!keptPath.empty() && kept.openReadOnly(keptPath)) {
+        for (const auto& t : carriedTables()) {
+            const bool messages = std::string_view(t.table) == "messages";
+            std::string insert = std::string("INSERT OR IGNORE INTO ") + t.table + "(" + t.key + ", " + t.columns +
+                                 ") VALUES(?";
+            for (char c : t.columns) insert += c == ',' ? ", ?" : "";
+            insert += ", ?)";
+            // The last key handed out: a damaged page that reads as rows
+            // beyond it (or below the first) holds none of the table's.
+            std::optional<int64_t> handedOut;
+            if (t.counted) {
+                auto st = kept.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
+                st.bind(1, std::string(t.table));
+                if (st.step() && st.integer(0) >= 0) handedOut = st.integer(0);
+            }
+            std::unordered_set<int64_t> taken;
+            auto carry = [&](const Statement& row) {
+                const int64_t key = row.integer(0);
+                if (handedOut && (key < 1 || key > *handedOut)) return;
+                if (!taken.insert(key).second) return;
+                auto st = db.prepare(insert);
+                for (int i = 0; i < row.columnCount(); ++i) st.bind(i + 1, row.value(i));
+                if (st.run() && messages && db.changes() > 0) ++lines;
+            };
+            if (!readAround(kept, t, carry) || !handedOut || *handedOut > kMostLookedUp) continue;
+            // Rows the reading in order could not reach (past rows a damaged
+            // page read as, or a stretch it stepped over): each key handed
+            // out and not yet carried, looked up alone.
+            const std::string one = std::string("SELECT ") + t.key + ", " + t.columns + " FROM " + t.table +
+                                    " NOT INDEXED WHERE " + t.key + " = ?";
+            for (int64_t key = 1; key <= *handedOut; ++key) {
+                if (taken.count(key)) continue;
+                auto st = kept.prepare(one);
+                st.bind(1, key);
+                if (st.step()) carry(st);
+            }
+        }
+        kept.close();
+    }
+    // What this run holds of the store: its conversations (their records) and
+    // the messages handed out of them, as they are now.
+    for (const auto& c : conversations_) {
+        storeConversation(*c);
+        if (c->loaded_) {
+            for (const auto& m : c->messages_) storeMessage(c->owner_, *m);
+        } else {
+            for (const auto& [id, handed] : c->handed_)
+                if (auto m = handed.lock()) storeMessage(c->owner_, *m);
+        }
+    }
+    // A conversation whose row was lost while its lines were not: listed again (without its record).
+    db.run("INSERT OR IGNORE INTO conversations(owner, chatter, is_group) SELECT owner, conversation,"
+           " MAX(chat_type IN (1, 2)) FROM messages WHERE conversation IS NOT NULL AND conversation != ''"
+           " GROUP BY owner, conversation");
+    if (!db.commit()) {
+        db.rollback();
+        std::fprintf(stderr, "chat: nothing of the damaged store could be carried into the fresh one\n");
+        return;
+    }
+    std::fprintf(stderr, "chat: %zu lines of the damaged store carried into the fresh one\n", lines);
+}
+
 void ChatClient::storeFoundDamaged(const std::string& why) {
-    // As at a damaged start: the file is kept aside and a fresh store made.
-    // What this run holds in memory (the account it logged in to, the push
-    // settings) is written to the fresh store; conversations read from the
-    // damaged one are cut loose.
-    if (!store_->db.replaceBroken(store_->path, kChatSchema, chatProbes(), why)) return;
-    alive_ = std::make_shared<bool>(true);
-    conversations_.clear();
+    // As at a damaged start, the file is kept aside and a fresh store made;
+    // the client itself goes on: its sign-in, the poll under way, what is
+    // being sent and a lapse already on its way to the application stay as
+    // they are. What can still be read of the kept file, and what this run
+    // holds of it, is carried over; the settings written are the run's own
+    // (what the start read of them).
+    std::string kept;
+    if (!store_->db.replaceBroken(store_->path, kChatSchema, chatProbes(), why, nullptr, &kept)) return;
+    carryOver(kept);
+    setAsideStrayLines();
     if (autoLogin_) saveSetting("autoLogin", "1");
     if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
     if (!pushNickname_.empty()) saveSetting("pushNickname", pushNickname_);
@@ -735,11 +903,29 @@ void ChatClient::storeFoundDamaged(const std::string& why) {
     // both kept, or a new device started and the session given up.
     if (sender_.known) {
         saveSender();
-        if (!token_.empty()) saveSetting("serviceToken", token_);
+        if (!token_.empty()) {
+            saveSetting("serviceToken", token_);
+            saveSetting("serviceCursor", std::to_string(cursor_));
+        }
     } else if (!token_.empty()) {
         startNewDevice();
         giveUpSession(false);
     }
+    // The conversations read from the damaged store read the fresh one from
+    // now on; the messages handed out of them stay the same objects.
+    for (const auto& c : conversations_) {
+        if (c->loaded_)
+            for (const auto& m : c->messages_) c->handed_[m->messageId] = m;
+        c->messages_.clear();
+        c->loaded_ = false;
+        c->latestFrom_.clear();
+    }
+    if (!account_.empty()) loadConversations();
+    const auto list = conversations_;
+    postToDelegates([list](ChatClientDelegate& d) { d.didUpdateConversationList(list); });
+    // What waits to go and the start could not read goes now; what is being
+    // sent already is left to its tries.
+    if (loggedIn_ && signIn_) resumeUnsent();
 }
 
 void ChatClient::restoreSession() {

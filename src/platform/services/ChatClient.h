@@ -244,6 +244,8 @@ public:
     virtual void willReceiveOfflineMessages() {}
     virtual void didReceiveOfflineMessages(const std::vector<MessagePtr>& messages) {}
     virtual void didFinishedReceiveOfflineMessages() {}
+    // The account's conversations were read anew (its store made afresh after damage).
+    virtual void didUpdateConversationList(const std::vector<ConversationPtr>& conversations) {}
     virtual void didAutoReconnectFinishedWithError(const std::optional<ChatError>& error) {}
     virtual void didLoginFromOtherDevice() {}
     virtual void didRemovedFromServer() {}
@@ -472,7 +474,14 @@ private:
     bool setAsideUnreadableLines(const std::string& owner, const std::string& chatter,
                                  const std::vector<std::pair<long long, std::string>>& lines);
     void restoreSession();
+    // Damage found after the store opened: the store is made afresh, and the
+    // client goes on as a start on it would (the sign-in, its poll and what
+    // waits to go kept, or the lapse of the sign-in told).
     void storeFoundDamaged(const std::string& why);
+    // What can still be read of the store kept aside (every account's rows,
+    // skipping the stretches it cannot read) and what this run holds of it
+    // in memory, into the fresh store.
+    void carryOver(const std::string& keptPath);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
     // Rows are written under the account they belong to: a conversation's

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -98,6 +99,20 @@ std::string Statement::text(int col) const {
     return std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(st_, col)));
 }
 
+SqlValue Statement::value(int col) const {
+    if (!st_) return nullptr;
+    switch (sqlite3_column_type(st_, col)) {
+        case SQLITE_NULL: return nullptr;
+        case SQLITE_INTEGER: return int64_t(sqlite3_column_int64(st_, col));
+        case SQLITE_FLOAT: return sqlite3_column_double(st_, col);
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(st_, col);
+            return std::string(p ? static_cast<const char*>(p) : "", size_t(sqlite3_column_bytes(st_, col)));
+        }
+        default: return text(col);
+    }
+}
+
 std::string_view Statement::textView(int col) const {
     if (!st_) return {};
     const unsigned char* p = sqlite3_column_text(st_, col);
@@ -134,6 +149,37 @@ bool Database::open(const std::string& path) {
         close();
         return false;
     }
+    return true;
+}
+
+bool Database::openReadOnly(const std::string& path) {
+    close();
+    // With no log beside it, the file alone is the store: read as a file no
+    // one changes, so SQLite makes no log or index of its own beside it. A
+    // log there holds what was never written into the file, and is read too.
+    std::string name = path;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+    if (!fileExists(path + "-wal")) {
+        static const char* const hex = "0123456789ABCDEF";
+        name = "file:";
+        for (unsigned char c : path) {
+            if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+                name += char(c);
+            } else {
+                name += '%';
+                name += hex[c >> 4];
+                name += hex[c & 15];
+            }
+        }
+        name += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        if (!quiet_) std::fprintf(stderr, "sqlite open failed: %s\n", db_ ? sqlite3_errmsg(db_) : path.c_str());
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
     return true;
 }
 
@@ -241,7 +287,7 @@ bool Database::openStore(const std::string& path, std::string_view schema, const
 }
 
 bool Database::replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                             const std::string& why, std::string* error) {
+                             const std::string& why, std::string* error, std::string* keptAs) {
     close();
     std::string kept = moveAside(path);
     if (kept.empty()) {
@@ -255,6 +301,7 @@ bool Database::replaceBroken(const std::string& path, std::string_view schema, c
         if (fileExists(path + c)) std::rename((path + c).c_str(), (kept + c).c_str());
     std::fprintf(stderr, "store %s cannot be used (%s); kept as %s, starting a fresh one\n", path.c_str(),
                  why.c_str(), kept.c_str());
+    if (keptAs) *keptAs = kept;
     prepareStoreFile(path);
     std::string again;
     if (tryOpenStore(path, schema, probes, again) == Opened::Ok) return true;

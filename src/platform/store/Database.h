@@ -39,6 +39,8 @@ public:
     int64_t integer(int col) const;
     double real(int col) const;
     std::string text(int col) const;
+    // The column as it is held: null, a whole number, a real, or text (a blob as its bytes).
+    SqlValue value(int col) const;
     // The same text where SQLite holds it: of use until the next step.
     std::string_view textView(int col) const;
 
@@ -62,6 +64,9 @@ public:
     ~Database();
 
     bool open(const std::string& path);
+    // An existing file, only to read from: nothing is ever written to it (a
+    // store kept aside is read as it was kept, with the log kept beside it).
+    bool openReadOnly(const std::string& path);
     // Opens a store the application keeps: an owner-only file with its schema
     // (SQL without outside values) in place, and each probe (a statement the
     // store runs) preparing. A file that is not a usable store of that shape
@@ -80,9 +85,10 @@ public:
                                 const std::vector<std::string>& probes,
                                 std::function<void(const std::string& why)> onDamage);
     // Closes, keeps the file aside under a new name (said on stderr) and
-    // opens a fresh store of the shape given.
+    // opens a fresh store of the shape given. keptAs (if given) is set to the
+    // name the file is kept under.
     bool replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                       const std::string& why, std::string* error = nullptr);
+                       const std::string& why, std::string* error = nullptr, std::string* keptAs = nullptr);
     // The page size of a store openStore makes from now on (one already
     // there keeps its own); 0: SQLite's. Records of a few kilobytes want
     // pages larger than the default, which would keep most of each on an
