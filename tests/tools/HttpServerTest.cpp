@@ -41,7 +41,14 @@ std::string lowered(std::string s) {
 
 class HttpServerTest : public ::testing::Test {
 protected:
-    void start(HttpServer::Limits limits = {}) {
+    // The limits of a server here: the idle time is the subject of its own
+    // test alone, so no connection another test holds is let go for it.
+    static HttpServer::Limits patientLimits() {
+        HttpServer::Limits limits;
+        limits.idle = testsupport::kLongIdle;
+        return limits;
+    }
+    void start(HttpServer::Limits limits = patientLimits()) {
         server_ = std::make_unique<HttpServer>(
             [this](const HttpServer::Request& req, HttpServer::Response& res) {
                 {
@@ -89,7 +96,7 @@ protected:
     // Whether that many requests wait at the gate (a guard against a hang, not a measure).
     bool waitingAtGate(int n) {
         std::unique_lock<std::mutex> lock(gateMu_);
-        return gateChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= n; });
+        return gateChanged_.wait_for(lock, std::chrono::seconds(int(testsupport::kServerWait)), [&] { return waiting_ >= n; });
     }
     void openGate() {
         std::lock_guard<std::mutex> lock(gateMu_);
@@ -235,7 +242,7 @@ TEST_F(HttpServerTest, ChunkedBodyArrivesWholeAndTheConnectionGoesOn) {
 }
 
 TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHandler) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxHeaders = 5;
     limits.maxHead = 2048;
     start(limits);
@@ -311,7 +318,7 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
 }
 
 TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSends) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 1000;
     start(limits);
     const std::string chunkedOver = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + std::string(500, 'a') +
@@ -345,7 +352,7 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
 // decoded, told by its length or counted in chunks; the server's bound holds
 // for every path.
 TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 1000;
     limits.maxBodyOf = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(1) << 30; };
     start(limits);
@@ -364,7 +371,7 @@ TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
 // a body that would pass it is answered 503 (its bytes read and dropped, none
 // of them held), and the room comes back as each request is handled.
 TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 80000;
     limits.maxBufferedBodies = 100000;
     start(limits);
@@ -429,7 +436,7 @@ std::string chunked(size_t bytes, char fill) {
 // other 503, told length or chunked; the eight go through whole.
 TEST_F(HttpServerTest, BodiesRefusedOnTheirWayAreAnsweredWithTheirStatus) {
     constexpr size_t kBody = 3u << 20;
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 2 * kBody;
     limits.maxBufferedBodies = 8 * kBody;
     start(limits);
@@ -515,7 +522,7 @@ TEST_F(HttpServerTest, LargeAnswersAndBodiesGoThroughWhole) {
 }
 
 TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.threads = 2;
     start(limits);
     std::vector<std::unique_ptr<RawClient>> idle;
@@ -540,7 +547,7 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
 }
 
 TEST_F(HttpServerTest, RequestsAnsweredLaterHoldNoWorker) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.threads = 2;
     later_ = true;
     start(limits);
@@ -812,6 +819,45 @@ TEST(HttpServerSample, BrokenMultipartUploadIs400) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 200);
     EXPECT_NE(a->body.find("respBody"), std::string::npos);
+}
+
+// The quiet the sample server allows a connection is a setting, ten seconds
+// for the program: a server told one second closes a connection kept after
+// an answer and one silent from the start, while a server told a long time
+// keeps both, though they were opened earlier and sat quiet longer.
+TEST(HttpServerSample, TheIdleTimeIsASettingOfTenSecondsForTheProgram) {
+    EXPECT_EQ(sample::SampleServer::Settings{}.idle, std::chrono::seconds(10));
+    EXPECT_EQ(sample::SampleServer::Settings{}.idle, sample::SampleServer::kIdle);
+    sample::SampleServer::Settings patient, brief;
+    patient.idle = testsupport::kLongIdle;
+    brief.idle = std::chrono::seconds(1);
+    sample::SampleServer keeps(0, sample::SampleServer::PortPolicy::Exact, {}, patient);
+    sample::SampleServer closes(0, sample::SampleServer::PortPolicy::Exact, {}, brief);
+    const std::string call = "GET /city/getAll HTTP/1.1\r\n\r\n";
+    // A connection kept after an answer, then one silent from the start.
+    auto connections = [&](int port) {
+        std::vector<std::unique_ptr<RawClient>> both;
+        both.push_back(std::make_unique<RawClient>(port));
+        EXPECT_TRUE(both.back()->send(call));
+        EXPECT_TRUE(both.back()->read());
+        both.push_back(std::make_unique<RawClient>(port));
+        EXPECT_TRUE(both.back()->connected());
+        return both;
+    };
+    const auto kept = connections(keeps.port());
+    // A quiet second passes for them (the brief server lets a first one go)
+    // before the brief server's are opened: were both servers' times one,
+    // these would go a second before those.
+    RawClient first(closes.port());
+    EXPECT_TRUE(first.endedByServer());
+    const auto closed = connections(closes.port());
+    for (const auto& c : closed) EXPECT_TRUE(c->endedByServer());
+    for (const auto& c : kept) {
+        ASSERT_TRUE(c->send(call));
+        const auto a = c->read();
+        ASSERT_TRUE(a) << "still open";
+        EXPECT_EQ(a->status, 200);
+    }
 }
 
 }  // namespace
