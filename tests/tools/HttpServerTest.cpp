@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -519,6 +520,56 @@ TEST_F(HttpServerTest, LargeAnswersAndBodiesGoThroughWhole) {
     a = c.read();
     ASSERT_TRUE(a);
     EXPECT_EQ(lastRequest().body, big);
+}
+
+// The server's side of the connection from the client's local port: one of
+// this process's sockets; -1 when none is.
+int serversSocketFor(int serverPort, int clientPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{}, peer{};
+        socklen_t localLen = sizeof local, peerLen = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == serverPort &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 && ntohs(peer.sin_port) == clientPort)
+            return fd;
+    }
+    return -1;
+}
+
+// A reader that takes nothing of a large answer holds the system's memory
+// for that connection only up to the server's send buffer, however long it
+// sits: the buffer is the one the limits ask for (the system doubles it for
+// its own books), never grown to megabytes.
+TEST_F(HttpServerTest, AnAnswerNotReadHoldsNoMoreThanTheSendBuffer) {
+    HttpServer::Limits limits = patientLimits();
+    start(limits);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const timeval guard = testsupport::readGuard();
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port_));
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = "GET /big HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    sockaddr_in mine{};
+    socklen_t mineLen = sizeof mine;
+    ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &mineLen), 0);
+    // The answer on its way: its first bytes came.
+    char first = 0;
+    ASSERT_EQ(::recv(client, &first, 1, 0), 1);
+    const int server = serversSocketFor(port_, ntohs(mine.sin_port));
+    ASSERT_GE(server, 0);
+    int buffer = 0;
+    socklen_t bufferLen = sizeof buffer;
+    ASSERT_EQ(::getsockopt(server, SOL_SOCKET, SO_SNDBUF, &buffer, &bufferLen), 0);
+    EXPECT_GE(buffer, limits.sendBuffer);
+    EXPECT_LE(buffer, 2 * limits.sendBuffer);
+    ::close(client);
 }
 
 TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
