@@ -378,7 +378,8 @@ TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
     start(limits);
     auto heldNow = [&](size_t bytes) {
         // A guard against a hang, not a measure: the server reads what was sent.
-        for (int i = 0; i < 1000 && server_->bufferedBodyBytes() != bytes; ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+        while (server_->bufferedBodyBytes() != bytes && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return server_->bufferedBodyBytes() == bytes;
     };
@@ -456,7 +457,8 @@ TEST_F(HttpServerTest, BodiesRefusedOnTheirWayAreAnsweredWithTheirStatus) {
                           body.substr(1));
     }
     // A guard against a hang, not a measure: the server reads what was sent.
-    for (int i = 0; i < 2000 && server_->bufferedBodyBytes() != 8 * (kBody - 1); ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    while (server_->bufferedBodyBytes() != 8 * (kBody - 1) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(server_->bufferedBodyBytes(), 8 * (kBody - 1));
 

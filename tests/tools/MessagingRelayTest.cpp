@@ -1498,14 +1498,17 @@ TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAn
         }
 
     // Meanwhile every other caller is answered at once (a generous bound),
-    // and a newcomer's download is sent whole.
+    // and a newcomer's download is sent whole. What is timed is the answers:
+    // the newcomer reads its 10 MB through a small window, as fast as a
+    // loaded machine lets it, whatever the server does.
     auto t0 = Clock::now();
     const std::string carol = login("carol");
     EXPECT_TRUE(post("/im/send", carol, text("hello", "dave"))["ok"].boolValue());
     SlowReader newcomer(port, request(readersOf[kAccounts]));
-    EXPECT_TRUE(whole(newcomer));
+    EXPECT_EQ(newcomer.status(), 200);
     const double seconds = secondsSince(t0);
-    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and a newcomer's whole file %.1f ms\n",
+    EXPECT_TRUE(whole(newcomer));
+    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and a newcomer's answer %.1f ms\n",
                 readers.size(), seconds * 1000);
     EXPECT_LT(seconds, 5);
     // It cut short the oldest download of one account sending the most (all
