@@ -842,11 +842,16 @@ TEST(HttpServerMultipart, PartsAreReadAndBrokenBodiesRefused) {
 // The sample server's own bounds: a chunked upload well past 32 MB is answered
 // 413, a status the client reads, and the server goes on serving.
 TEST(HttpServerSample, AChunkedUploadPastItsBoundIs413) {
-    sample::SampleServer server;
+    sample::SampleServer::Settings settings;
+    settings.idle = testsupport::kLongIdle;
+    sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, {}, settings);
+    // Made before the connection opens: on a loaded machine making 40 MB
+    // took longer than a server lets a silent connection wait.
+    const std::string upload = "POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n" +
+                               chunked((size_t(40) << 20), 'u');
     RawClient c(server.port());
-    c.send("POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
-           "Transfer-Encoding: chunked\r\n\r\n" +
-           chunked((size_t(40) << 20), 'u'));
+    c.send(upload);
     auto a = c.read();
     ASSERT_TRUE(a) << "answered, not cut off";
     EXPECT_EQ(a->status, 413);
