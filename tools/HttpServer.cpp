@@ -712,6 +712,9 @@ int HttpServer::bind(const std::string& host, int port) {
     // on a taken port fails instead of splitting the requests with the first.
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Taken by every connection it accepts.
+    const int sendBuffer = std::max(4096, impl_->limits.sendBuffer);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));

@@ -5,7 +5,8 @@
 // every answer, so a slow or silent client costs a connection, never a
 // thread; its connection time-out and connection limit bound them. An answer
 // from a file (a download) is read from the file a block at a time as the
-// reader takes it, never copied into memory whole. A request read whole is handed to a
+// reader takes it, never copied into memory whole, and what the system holds
+// of a connection's answer unsent is bounded too (Limits::sendBuffer). A request read whole is handed to a
 // bounded pool of threads, its connection set aside meanwhile. Requests the
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
@@ -98,6 +99,11 @@ public:
         int threads = 8;             // the handlers' pool
         int maxConnections = 512;    // beyond it, new ones are closed at once
         int backlog = 128;
+        // What the system may hold unsent of one connection's answers (its
+        // send buffer, which the system doubles for its own books): left to
+        // itself it grows a slow reader's to megabytes, 256 downloads to a
+        // gigabyte, and past the system's bound every connection stalls.
+        int sendBuffer = 64 * 1024;
         // A connection quiet this long, between requests or in the middle of
         // one, is closed (whole seconds, at least one).
         std::chrono::milliseconds idle{10000};

@@ -343,11 +343,13 @@ std::string joinComma(const std::vector<std::string>& items) {
 }
 
 // A body is bounded by its path while it comes: a form's by what the screens
-// send, an upload's by what they upload (DoorBounds.h).
-HttpServer::Limits doorLimits() {
+// send, an upload's by what they upload (DoorBounds.h). A connection is let
+// go after the quiet its settings allow.
+HttpServer::Limits doorLimits(std::chrono::milliseconds idle) {
     HttpServer::Limits limits;
     limits.maxBody = kMaxUploadBody;
     limits.maxBodyOf = maxBodyOf;
+    limits.idle = idle;
     return limits;
 }
 
@@ -360,9 +362,11 @@ struct SampleServer::Impl {
         bool needsSession;
     };
 
+    explicit Impl(std::chrono::milliseconds idle)
+        : server{[this](const HttpServer::Request& req, HttpServer::Response& res) { serve(req, res); }, doorLimits(idle)} {}
+
     // Served by a pool of threads: the screens fetch many pictures at once.
-    HttpServer server{[this](const HttpServer::Request& req, HttpServer::Response& res) { serve(req, res); },
-                      doorLimits()};
+    HttpServer server;
     std::thread thread;
     int port = 0;
     bool tookOtherPort = false;
@@ -1857,7 +1861,7 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, 
     : SampleServer(port, policy, std::move(dataFolder), Settings{uploadRoomPerAccount, kUploadRoomInAll, {}}) {}
 
 SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, Settings settings)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>(settings.idle)) {
     impl_->dataFolder = std::move(dataFolder);
     impl_->settings = std::move(settings);
     // A client that hangs up mid-answer must not end the program; a handler

@@ -25,6 +25,7 @@
 // identity document uploaded is shown to its owner's session alone. The
 // server pages are plain HTML whose links are the bridge calls.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ public:
     static constexpr uint64_t kUploadRoomPerAccount = uint64_t(100) << 20;
     // And what it keeps of every account's together.
     static constexpr uint64_t kUploadRoomInAll = uint64_t(256) << 20;
+    // How long a connection may stay quiet, between requests or in the middle
+    // of one, before the server closes it: a client that went away holds none
+    // for long.
+    static constexpr std::chrono::milliseconds kIdle{10000};
 
     struct Settings {
         uint64_t uploadRoomPerAccount = kUploadRoomPerAccount;
@@ -65,6 +70,8 @@ public:
         // this run, as when the program ends between the two; the next start
         // without it relays them (NoticeOutbox.h). For tests.
         bool holdNotices = false;
+        // The quiet a connection is allowed (kIdle; whole seconds, at least one).
+        std::chrono::milliseconds idle = kIdle;
     };
 
     // The whole days from the clock's today to a day given as "yyyy-MM-dd"

@@ -17,6 +17,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "support/Waits.h"
 #include "ui/UiFixture.h"
 
 using namespace plat;
@@ -309,7 +310,7 @@ protected:
     int_type underflow() override {
         if (given_) return traits_type::eof();
         std::unique_lock lock(mu_);
-        inTime_ = cv_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+        inTime_ = cv_.wait_for(lock, std::chrono::seconds(int(testsupport::kServerWait)), [&] { return open_; });
         given_ = true;
         setg(line_.data(), line_.data(), line_.data() + line_.size());
         return traits_type::to_int_type(*gptr());

@@ -29,14 +29,18 @@ using namespace plat;
 
 namespace {
 
-// What each try waits for the relay's answer here (real seconds).
+// What each try waits for the relay's answer (real seconds) while the relay
+// holds it: short, so the tries run out quickly.
 constexpr double kTry = 1;
+// And everywhere else: as long as a loaded machine may need to answer, so no
+// try runs out but for a held answer.
+constexpr double kTryAnswered = testsupport::kServerWait;
 
 class ChatOwnerRoad : public chattest::SampleChatFixture {
 protected:
     void SetUp() override {
         SampleChatFixture::SetUp();
-        chat().setServiceUrl(relay.base(), 0, 1, kTry);
+        chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
         desk = serviceAccount(0);
         server->scriptJson("/logout", Value::object({{"errCode", "0000"}, {"msg", ""}}));
         UserDefaults::standard().setObject(
@@ -167,6 +171,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(signInAsTraveller());
         launch();
         ASSERT_NO_FATAL_FAILURE(openDeskChat());
+        chat().setServiceUrl(relay.base(), 0, 1, kTry);
         relay.hold(path);
         say();
         ASSERT_EQ(chat().sentMessages().size(), 1u);
@@ -183,6 +188,7 @@ protected:
         ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         passTries(3);
         ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
+        chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
 
         EXPECT_EQ(rowsOf(id), (std::vector<Row>{{kTraveller, kTraveller, 1}})) << "the traveller's, still going";
         EXPECT_EQ(travellersRowsElsewhere(), 0u);
@@ -324,7 +330,7 @@ TEST_F(ChatOwnerRoad, PlantedRowsSendOnlyThePersonsOwnFilesToThePartnerAtStartAn
 
     // The next start.
     chat().resetForTests();
-    chat().setServiceUrl(relay.base(), 0, 1, kTry);
+    chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
     ASSERT_TRUE(chat().isLoggedIn());
     auto stateOf = [&](const Plant& p) {
         auto c = chat().existingConversation(p.conversation);
@@ -336,8 +342,10 @@ TEST_F(ChatOwnerRoad, PlantedRowsSendOnlyThePersonsOwnFilesToThePartnerAtStartAn
             return stateOf(p) == DeliveryState::Delivered || stateOf(p) == DeliveryState::Failed;
         });
     };
+    // A bound only a hung relay reaches.
     auto exchangeUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 60 && !done(); ++i) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kServerWait);
+        while (!done() && std::chrono::steady_clock::now() < bound) {
             RunLoop::main().runUntil(done, 0.2);
             advance(1);
         }
@@ -429,7 +437,7 @@ TEST_F(ChatOwnerRoad, ALostCountAtStartAsksForASignInAndTheNextMessageToAnEarlie
         ASSERT_TRUE(store.open(chat().storePath()));
         ASSERT_TRUE(store.run("DELETE FROM settings WHERE key = 'serviceSender'"));
     }
-    chat().setServiceUrl(relay.base(), 0, 1, kTry);
+    chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
     launch();
     EXPECT_FALSE(chat().isLoggedIn()) << "the kept sign-in is given up";
     EXPECT_EQ(toasts(), std::vector<std::string>{"登录失效，请重新登录！"});
@@ -557,7 +565,7 @@ TEST_F(ChatOwnerRoad, LinesKeptUnderAnOwnerTheyAreNotOfAreSetAsideUnderEveryAcco
 
     // The next start, the traveller's kept sign-in.
     chat().resetForTests();
-    chat().setServiceUrl(relay.base(), 0, 1, kTry);
+    chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
     launch();
     ASSERT_TRUE(chat().isLoggedIn());
     exchange();
@@ -612,7 +620,7 @@ TEST_F(ChatOwnerRoad, APhonePutBackFromAnOlderCopySendsItsNextTextAtTheFirstTry)
         chat().resetForTests();
     };
     auto startProgram = [&] {
-        chat().setServiceUrl(relay.base(), 0, 1, kTry);
+        chat().setServiceUrl(relay.base(), 0, 1, kTryAnswered);
         launch();
         ASSERT_TRUE(chat().isLoggedIn());
         openChat(kSampleGuide, Value());

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "support/HttpRoundTrip.h"
 #include "support/TestServer.h"
+#include "support/Waits.h"
 
 using plat::formUrlEncode;
 using plat::HttpClient;
@@ -32,7 +36,7 @@ protected:
         RunLoop::main().setClock(nullptr);
     }
     void TearDown() override {
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kServerWait);
         RunLoop::main().reset();
     }
 
@@ -181,13 +185,15 @@ TEST_F(HttpClientTest, MethodsAndBodiesArriveAsSent) {
 
 // Handles are kept between requests: nothing of one request may reach the next.
 TEST_F(HttpClientTest, AKeptHandleCarriesNothingToTheNextRequest) {
+    // Slower than the first request's time-out, which a loaded machine's
+    // answer to that request stays well within.
     Scripted slowAndLong{200, {}, std::string(2000, 'x')};
-    slowAndLong.delaySeconds = 0.6;
+    slowAndLong.delaySeconds = 2.5;
     server.script("/slow", slowAndLong);
     server.script("/quick", Scripted{200, {}, "ok"});
 
     auto limited = post("/quick", "a=1");
-    limited.timeoutSeconds = 0.3;
+    limited.timeoutSeconds = 2;
     limited.maxBodyBytes = 10;
     limited.followRedirects = false;
     limited.headers = {{"X-Only-Once", "1"}, {"Expect", "100-continue"}};
@@ -410,10 +416,10 @@ TEST_F(HttpClientTest, CompletionIsPostedNeverInlineAndRunsOnTheLoopThread) {
     HttpClient::send(post("/p"), [&](HttpResponse) { inline_ = !sendReturned; });
     sendReturned = true;
 
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, testsupport::kServerWait));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(ranOnMain);
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kServerWait);
     EXPECT_FALSE(inline_);
 }
 
@@ -427,7 +433,7 @@ TEST_F(HttpClientTest, WaitIdleReturnsOnlyAfterTheCompletionRan) {
         ran = true;
     });
     EXPECT_EQ(RunLoop::main().workInFlight(), 1);
-    ASSERT_TRUE(RunLoop::main().waitIdle(10));
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
     EXPECT_TRUE(ran);
     EXPECT_EQ(RunLoop::main().workInFlight(), 0);
 }
@@ -445,7 +451,7 @@ TEST_F(HttpClientTest, ParallelRequestsShareNothing) {
         req.headers = {{"X-Id", std::to_string(i)}};
         HttpClient::send(req, [&got, i](HttpResponse r) { got[i] = std::move(r); });
     }
-    ASSERT_TRUE(RunLoop::main().waitIdle(15));
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
     for (int i = 0; i < n; ++i) {
         ASSERT_TRUE(got[i].has_value()) << i;
         EXPECT_EQ(got[i]->body, "body-" + std::to_string(i));
@@ -474,7 +480,7 @@ TEST_F(HttpClientTest, ARequestFromTheMainThreadGoesOutWhileTheLoopIsNotTurned) 
         // The main thread is busy elsewhere, yet the request reaches the server.
         ASSERT_TRUE(server.waitForRequests(size_t(i)));
         EXPECT_FALSE(got);
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 10));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, testsupport::kServerWait));
         EXPECT_EQ(got->status, 200);
         EXPECT_EQ(got->body, "ok");
     }
@@ -484,19 +490,24 @@ TEST_F(HttpClientTest, ARequestFromTheMainThreadGoesOutWhileTheLoopIsNotTurned) 
 }
 
 TEST_F(HttpClientTest, APostFromAnotherThreadIsRunWhileTheMainThreadWaitsOnAnAnswer) {
-    Scripted slow{200, {}, "late"};
-    slow.delaySeconds = 0.5;
-    server.script("/slow", slow);
+    // The answer waits until the task has run (on a bound only a hung test reaches).
+    auto letGo = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = letGo->get_future().share();
+    server.scriptHandler("/slow", [answered](const testsupport::RecordedRequest&) {
+        answered.wait_for(std::chrono::duration<double>(testsupport::kServerWait));
+        return Scripted{200, {}, "late"};
+    });
     std::optional<HttpResponse> got;
     HttpClient::send(post("/slow"), [&](HttpResponse r) { got = std::move(r); });
     ASSERT_TRUE(server.waitForRequests(1));
     std::atomic<bool> ran{false};
     std::thread other([&] { RunLoop::main().post([&] { ran = true; }); });
     // The task runs long before the answer comes.
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, testsupport::kServerWait));
     other.join();
     EXPECT_FALSE(got);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 10));
+    letGo->set_value();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, testsupport::kServerWait));
     EXPECT_EQ(got->body, "late");
 }
 

@@ -31,6 +31,7 @@
 #include "support/HttpRoundTrip.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "support/Waits.h"
 
 using plat::HttpClient;
 using plat::HttpRequest;
@@ -195,7 +196,7 @@ protected:
         HttpClient::closeIdleConnections();
     }
     void TearDown() override {
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kServerWait);
         HttpClient::closeIdleConnections();
         RunLoop::main().reset();
     }

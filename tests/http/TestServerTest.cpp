@@ -83,7 +83,7 @@ TEST(TestServerTest, RecordsEveryRequestUntilCleared) {
     fetch(server, "/a", "x=1");
     fetch(server, "/b");
     fetch(server, "/a", "x=2");
-    ASSERT_TRUE(server.waitForRequests(3, 5));
+    ASSERT_TRUE(server.waitForRequests(3));
     auto all = server.requests();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[1].path, "/b");

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "support/Waits.h"
 
 namespace testsupport {
 
@@ -18,7 +19,7 @@ protected:
     void TearDown() override;
 
     // Runs the loop until no request is in flight and nothing is posted.
-    void idle(double realTimeout = 20);
+    void idle(double realTimeout = kServerWait);
     // The manual clock moves; due timers fire in order.
     void advance(double seconds) { plat::RunLoop::main().advance(seconds); }
     // When GUIDEAPP_FIXTURE_SHOTS names a folder, the key window as the test

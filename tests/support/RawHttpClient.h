@@ -22,7 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/Waits.h"
+
 namespace testsupport {
+
+// What one read waits at most: a guard against a hang, not a measure, so as
+// long as a loaded machine may take to send what is expected.
+inline timeval readGuard() { return timeval{time_t(kServerWait), 0}; }
 
 class RawClient {
 public:
@@ -35,8 +41,8 @@ public:
 
     explicit RawClient(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // A guard against a hang, not a measure: every read here expects an answer or an end.
-        timeval tv{10, 0};
+        // Every read here expects an answer or an end.
+        timeval tv = readGuard();
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         int yes = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -145,7 +151,7 @@ public:
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int small = 4096;
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        timeval tv{20, 0};  // a guard against a hang, not a measure
+        timeval tv = readGuard();
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;

@@ -31,6 +31,13 @@ protected:
         settings.uploadRoomPerAccount = room;
         start(settings);
     }
+    // Settings whose idle time no step of a loaded machine reaches, for tests
+    // that hold a connection open while other calls go on.
+    static sample::SampleServer::Settings patient() {
+        sample::SampleServer::Settings settings;
+        settings.idle = testsupport::kLongIdle;
+        return settings;
+    }
     void start(sample::SampleServer::Settings settings) {
         if (server) server->stop();
         server.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "support/Waits.h"
 
 namespace testsupport {
 
@@ -78,8 +79,9 @@ public:
     size_t requestCount() const;
     // Forgets recorded requests (scripts stay).
     void clear();
-    // Blocks until at least n requests arrived; false after realTimeout seconds.
-    bool waitForRequests(size_t n, double realTimeout = 10) const;
+    // Blocks until at least n requests arrived; false after realTimeout seconds
+    // (by default as long as a loaded machine may need to send them).
+    bool waitForRequests(size_t n, double realTimeout = kServerWait) const;
 
     int port() const { return port_; }
     std::string hostPort() const;               // "127.0.0.1:PORT"

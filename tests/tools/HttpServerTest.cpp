@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,14 @@ std::string lowered(std::string s) {
 
 class HttpServerTest : public ::testing::Test {
 protected:
-    void start(HttpServer::Limits limits = {}) {
+    // The limits of a server here: the idle time is the subject of its own
+    // test alone, so no connection another test holds is let go for it.
+    static HttpServer::Limits patientLimits() {
+        HttpServer::Limits limits;
+        limits.idle = testsupport::kLongIdle;
+        return limits;
+    }
+    void start(HttpServer::Limits limits = patientLimits()) {
         server_ = std::make_unique<HttpServer>(
             [this](const HttpServer::Request& req, HttpServer::Response& res) {
                 {
@@ -89,7 +97,7 @@ protected:
     // Whether that many requests wait at the gate (a guard against a hang, not a measure).
     bool waitingAtGate(int n) {
         std::unique_lock<std::mutex> lock(gateMu_);
-        return gateChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= n; });
+        return gateChanged_.wait_for(lock, std::chrono::seconds(int(testsupport::kServerWait)), [&] { return waiting_ >= n; });
     }
     void openGate() {
         std::lock_guard<std::mutex> lock(gateMu_);
@@ -235,7 +243,7 @@ TEST_F(HttpServerTest, ChunkedBodyArrivesWholeAndTheConnectionGoesOn) {
 }
 
 TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHandler) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxHeaders = 5;
     limits.maxHead = 2048;
     start(limits);
@@ -311,7 +319,7 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
 }
 
 TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSends) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 1000;
     start(limits);
     const std::string chunkedOver = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + std::string(500, 'a') +
@@ -345,7 +353,7 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
 // decoded, told by its length or counted in chunks; the server's bound holds
 // for every path.
 TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 1000;
     limits.maxBodyOf = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(1) << 30; };
     start(limits);
@@ -364,13 +372,14 @@ TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
 // a body that would pass it is answered 503 (its bytes read and dropped, none
 // of them held), and the room comes back as each request is handled.
 TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 80000;
     limits.maxBufferedBodies = 100000;
     start(limits);
     auto heldNow = [&](size_t bytes) {
         // A guard against a hang, not a measure: the server reads what was sent.
-        for (int i = 0; i < 1000 && server_->bufferedBodyBytes() != bytes; ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+        while (server_->bufferedBodyBytes() != bytes && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return server_->bufferedBodyBytes() == bytes;
     };
@@ -429,7 +438,7 @@ std::string chunked(size_t bytes, char fill) {
 // other 503, told length or chunked; the eight go through whole.
 TEST_F(HttpServerTest, BodiesRefusedOnTheirWayAreAnsweredWithTheirStatus) {
     constexpr size_t kBody = 3u << 20;
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.maxBody = 2 * kBody;
     limits.maxBufferedBodies = 8 * kBody;
     start(limits);
@@ -448,7 +457,8 @@ TEST_F(HttpServerTest, BodiesRefusedOnTheirWayAreAnsweredWithTheirStatus) {
                           body.substr(1));
     }
     // A guard against a hang, not a measure: the server reads what was sent.
-    for (int i = 0; i < 2000 && server_->bufferedBodyBytes() != 8 * (kBody - 1); ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    while (server_->bufferedBodyBytes() != 8 * (kBody - 1) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(server_->bufferedBodyBytes(), 8 * (kBody - 1));
 
@@ -514,8 +524,58 @@ TEST_F(HttpServerTest, LargeAnswersAndBodiesGoThroughWhole) {
     EXPECT_EQ(lastRequest().body, big);
 }
 
+// The server's side of the connection from the client's local port: one of
+// this process's sockets; -1 when none is.
+int serversSocketFor(int serverPort, int clientPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{}, peer{};
+        socklen_t localLen = sizeof local, peerLen = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == serverPort &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 && ntohs(peer.sin_port) == clientPort)
+            return fd;
+    }
+    return -1;
+}
+
+// A reader that takes nothing of a large answer holds the system's memory
+// for that connection only up to the server's send buffer, however long it
+// sits: the buffer is the one the limits ask for (the system doubles it for
+// its own books), never grown to megabytes.
+TEST_F(HttpServerTest, AnAnswerNotReadHoldsNoMoreThanTheSendBuffer) {
+    HttpServer::Limits limits = patientLimits();
+    start(limits);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const timeval guard = testsupport::readGuard();
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port_));
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = "GET /big HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    sockaddr_in mine{};
+    socklen_t mineLen = sizeof mine;
+    ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &mineLen), 0);
+    // The answer on its way: its first bytes came.
+    char first = 0;
+    ASSERT_EQ(::recv(client, &first, 1, 0), 1);
+    const int server = serversSocketFor(port_, ntohs(mine.sin_port));
+    ASSERT_GE(server, 0);
+    int buffer = 0;
+    socklen_t bufferLen = sizeof buffer;
+    ASSERT_EQ(::getsockopt(server, SOL_SOCKET, SO_SNDBUF, &buffer, &bufferLen), 0);
+    EXPECT_GE(buffer, limits.sendBuffer);
+    EXPECT_LE(buffer, 2 * limits.sendBuffer);
+    ::close(client);
+}
+
 TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.threads = 2;
     start(limits);
     std::vector<std::unique_ptr<RawClient>> idle;
@@ -540,7 +600,7 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
 }
 
 TEST_F(HttpServerTest, RequestsAnsweredLaterHoldNoWorker) {
-    HttpServer::Limits limits;
+    HttpServer::Limits limits = patientLimits();
     limits.threads = 2;
     later_ = true;
     start(limits);
@@ -782,11 +842,16 @@ TEST(HttpServerMultipart, PartsAreReadAndBrokenBodiesRefused) {
 // The sample server's own bounds: a chunked upload well past 32 MB is answered
 // 413, a status the client reads, and the server goes on serving.
 TEST(HttpServerSample, AChunkedUploadPastItsBoundIs413) {
-    sample::SampleServer server;
+    sample::SampleServer::Settings settings;
+    settings.idle = testsupport::kLongIdle;
+    sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, {}, settings);
+    // Made before the connection opens: on a loaded machine making 40 MB
+    // took longer than a server lets a silent connection wait.
+    const std::string upload = "POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n" +
+                               chunked((size_t(40) << 20), 'u');
     RawClient c(server.port());
-    c.send("POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
-           "Transfer-Encoding: chunked\r\n\r\n" +
-           chunked((size_t(40) << 20), 'u'));
+    c.send(upload);
     auto a = c.read();
     ASSERT_TRUE(a) << "answered, not cut off";
     EXPECT_EQ(a->status, 413);
@@ -812,6 +877,45 @@ TEST(HttpServerSample, BrokenMultipartUploadIs400) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 200);
     EXPECT_NE(a->body.find("respBody"), std::string::npos);
+}
+
+// The quiet the sample server allows a connection is a setting, ten seconds
+// for the program: a server told one second closes a connection kept after
+// an answer and one silent from the start, while a server told a long time
+// keeps both, though they were opened earlier and sat quiet longer.
+TEST(HttpServerSample, TheIdleTimeIsASettingOfTenSecondsForTheProgram) {
+    EXPECT_EQ(sample::SampleServer::Settings{}.idle, std::chrono::seconds(10));
+    EXPECT_EQ(sample::SampleServer::Settings{}.idle, sample::SampleServer::kIdle);
+    sample::SampleServer::Settings patient, brief;
+    patient.idle = testsupport::kLongIdle;
+    brief.idle = std::chrono::seconds(1);
+    sample::SampleServer keeps(0, sample::SampleServer::PortPolicy::Exact, {}, patient);
+    sample::SampleServer closes(0, sample::SampleServer::PortPolicy::Exact, {}, brief);
+    const std::string call = "GET /city/getAll HTTP/1.1\r\n\r\n";
+    // A connection kept after an answer, then one silent from the start.
+    auto connections = [&](int port) {
+        std::vector<std::unique_ptr<RawClient>> both;
+        both.push_back(std::make_unique<RawClient>(port));
+        EXPECT_TRUE(both.back()->send(call));
+        EXPECT_TRUE(both.back()->read());
+        both.push_back(std::make_unique<RawClient>(port));
+        EXPECT_TRUE(both.back()->connected());
+        return both;
+    };
+    const auto kept = connections(keeps.port());
+    // A quiet second passes for them (the brief server lets a first one go)
+    // before the brief server's are opened: were both servers' times one,
+    // these would go a second before those.
+    RawClient first(closes.port());
+    EXPECT_TRUE(first.endedByServer());
+    const auto closed = connections(closes.port());
+    for (const auto& c : closed) EXPECT_TRUE(c->endedByServer());
+    for (const auto& c : kept) {
+        ASSERT_TRUE(c->send(call));
+        const auto a = c->read();
+        ASSERT_TRUE(a) << "still open";
+        EXPECT_EQ(a->status, 200);
+    }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ const std::vector<ListCase> kCases = {
 
 class SampleBounds : public testsupport::SampleWorldCalls {
 protected:
+    // A body is held half sent while other calls go on.
+    void SetUp() override { start(patient()); }
     Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
     std::string signIn(const std::string& phone) {
         logIn(phone);

@@ -47,6 +47,8 @@ std::string pattern(size_t size) {
 
 class SampleDownloads : public testsupport::SampleWorldCalls {
 protected:
+    // Its readers are held open while the other calls go on.
+    void SetUp() override { start(patient()); }
     int port() const { return server->port(); }
     std::string signIn(const std::string& phone) {
         logIn(phone);

@@ -32,6 +32,7 @@
 #include "support/SampleKeptWorld.h"
 #include "support/SamplePictureBytes.h"
 #include "support/SampleWorldCalls.h"
+#include "support/Waits.h"
 
 using plat::Value;
 using testsupport::png;
@@ -244,8 +245,9 @@ TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
         answer = uploadAnswer(traveller, "held picture");
         answered = true;
     });
-    // Named: the world has taken it.
-    for (int i = 0; i < 500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Named: the world has taken it (a guard against a hang, not a measure).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    while (!named && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(named);  // and on: the upload must be let go below either way
     EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
                    traveller)["errCode"],
@@ -355,7 +357,8 @@ TEST_F(SamplePictures, ASmallerPictureBeingMadeHoldsNoOtherCallUp) {
     // Writing: its first byte can be read (the rest waits in the FIFO).
     char buf[65536];
     bool writing = false;
-    for (int i = 0; i < 500 && !writing; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(testsupport::kServerWait));
+    while (!writing && std::chrono::steady_clock::now() < until) {
         writing = ::read(fd, buf, 1) == 1;
         if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -394,7 +397,7 @@ TEST_F(SamplePictures, FetchesOfASmallerPictureTogetherDecodeTheUploadOnce) {
         (what == "decode" ? seen->decodes : seen->waits) += 1;
         seen->changed.notify_all();
         if (what == "decode" && seen->decodes == 1)
-            seen->changed.wait_for(lock, std::chrono::seconds(20),
+            seen->changed.wait_for(lock, std::chrono::seconds(int(testsupport::kServerWait)),
                                    [&] { return seen->waits == kFetches - 1 || seen->decodes > 1; });
     };
     start(settings);

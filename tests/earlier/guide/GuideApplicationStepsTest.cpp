@@ -18,6 +18,7 @@
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
+#include "support/Waits.h"
 
 using namespace plat;
 using earlier::ApplicationDraft;
@@ -571,7 +572,8 @@ TEST_F(FirstApplicationSteps, APicturePickedWhileTheDraftsOneLoadsStays) {
     const std::string picture(bytes->begin(), bytes->end());
     for (const char* path : {"/pic/cover.png", "/pic/a.png"})
         server->scriptHandler(path, [released, picture, lateAnswers](const testsupport::RecordedRequest&) {
-            if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ++*lateAnswers;
+            if (released.wait_for(std::chrono::seconds(int(testsupport::kServerWait))) != std::future_status::ready)
+                ++*lateAnswers;
             return testsupport::Scripted{200, {}, picture, "image/png"};
         });
     ASSERT_TRUE(ApplicationDraft::save(
