@@ -224,6 +224,11 @@ TEST_F(ChatStall, AMessageShownFailedThatThePartnerHasShowsDelivered) {
     guide.setServiceUrl(url, 0, 1, kTryOnceBack);
 
     // What the relay took from the stalled requests, as they would have sent it.
+    // Sent on connections of their own: those kept from before the stall sat
+    // quiet past the server's idle time, and it closes them as it goes on (a
+    // raw call sent on one just then is lost; the chat's own meet it as a
+    // phone does).
+    HttpClient::closeIdleConnections();
     for (const auto& m : {first, second}) {
         auto wire = Value::object({{"message", Value::object({{"id", m->messageId},
                                                               {"to", kGuide},
