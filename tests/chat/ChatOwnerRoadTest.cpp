@@ -94,17 +94,7 @@ protected:
     // 设置 → 注销登录 → 确定: the log-in screen comes.
     void signOutInSettings() {
         screen.reset();
-        nav->popToRootViewControllerAnimated(false);
-        advance(0.5);
-        auto settings = std::make_shared<YTSetUpViewController>();
-        nav->pushViewController(settings, false);
-        advance(1);
-        auto list = settings->setUpTableView;
-        ASSERT_TRUE(driver().scroll(list, {0, std::max(0.0, list->contentSize().height - list->bounds().height())}).ok);
-        advance(1);
-        ASSERT_TRUE(driver().tap(ViewQuery::text("注销登录")).ok);
-        advance(0);
-        ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+        ASSERT_NO_FATAL_FAILURE(confirmSignOutInSettings());
         ASSERT_TRUE(until([&] { return topScreen() == "YTNewLogonViewController"; })) << topScreen();
         advance(0.5);
     }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "SampleData.h"
+#include "account/YTSetUpViewController.h"
 #include "chat/ChatFixture.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Crypto.h"
@@ -63,6 +66,21 @@ protected:
         idle();
         advance(0);
         ASSERT_FALSE(error) << error->code;
+    }
+    // 设置 → 注销登录 → 确定, from the root: the question answered (each
+    // fixture waits for the log-in screen its own way).
+    void confirmSignOutInSettings() {
+        nav->popToRootViewControllerAnimated(false);
+        advance(0.5);
+        auto settings = std::make_shared<YTSetUpViewController>();
+        nav->pushViewController(settings, false);
+        advance(1);
+        auto list = settings->setUpTableView;
+        ASSERT_TRUE(driver().scroll(list, {0, std::max(0.0, list->contentSize().height - list->bounds().height())}).ok);
+        advance(1);
+        ASSERT_TRUE(driver().tap(plat::ViewQuery::text("注销登录")).ok);
+        advance(0);
+        ASSERT_TRUE(driver().pressAlertButton("确定").ok);
     }
 };
 
