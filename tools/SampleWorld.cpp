@@ -9,10 +9,14 @@
 #include <cstring>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +132,6 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (data.comments.isObject()) sampleComments_ = data.comments;
     settleAll();
     if (!folder_.empty()) load();
-    numberAccountsAfresh();
     bookAll();
 }
 
@@ -253,46 +256,59 @@ int64_t SampleWorld::next(const std::string& counter) {
 }
 
 namespace {
-// The seconds a start is drawn from (2001 to 2286): fifteen digits, with room to count on.
+// The seconds the clock's numbers are read in (2001 to 2286): fifteen digits.
 constexpr int64_t kFirstSecond = 1000000000, kLastSecond = 9999999998;
+double machineSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+bool clockInRange(double seconds) { return seconds > double(kFirstSecond) && seconds < double(kLastSecond); }
+// The last number each sequence gave in this process, whichever world gave it.
+std::mutex clockedMutex;
+std::map<std::string, int64_t> clockedLast;
+// A process forked from this one starts as any new process does, from the
+// clock alone (what this one gave, the clock has passed), its lock free.
+void keepForksApart() {
+    static const int registered = ::pthread_atfork([] { clockedMutex.lock(); }, [] { clockedMutex.unlock(); },
+                                                   [] {
+                                                       clockedMutex.unlock();
+                                                       clockedLast.clear();
+                                                   });
+    (void)registered;
+}
 }  // namespace
 
-int64_t SampleWorld::freshUidStart(double drawnAt, uint64_t noise) {
-    int64_t second = kFirstSecond;  // a clock that reads nothing sensible (NaN included) too
-    if (drawnAt >= double(kLastSecond))
-        second = kLastSecond;
-    else if (drawnAt > double(kFirstSecond))
-        second = int64_t(drawnAt);
-    return second * kUidsPerSecond + int64_t(noise % uint64_t(kUidsPerSecond));
+int64_t SampleWorld::clockNumber(double seconds) {
+    if (!(seconds > double(kFirstSecond))) return kFreshUids;  // NaN too
+    if (seconds >= double(kLastSecond)) return kLastSecond * kNumbersPerSecond;
+    const int64_t whole = int64_t(seconds);
+    const int64_t part = int64_t((seconds - double(whole)) * double(kNumbersPerSecond));
+    return whole * kNumbersPerSecond + std::clamp<int64_t>(part, 0, kNumbersPerSecond - 1);
 }
 
-void SampleWorld::numberAccountsAfresh() {
-    const int64_t* kept = counters.get("uid");
-    if (kept && *kept >= kFreshUids && *kept < kMaxSequence) return;
-    // The machine's clock, not the program's: a manual clock starts wherever a run sets it.
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    uint64_t noise = 0;
-    for (char c : plat::randomDigits(kUidNoiseDigits)) noise = noise * 10 + uint64_t(c >= '0' && c <= '9' ? c - '0' : 0);
-    const int64_t drawn = freshUidStart(now, noise);
-    // Worlds made one after another in one process (a test makes many a
-    // second) stand at least a second's numbers apart, each with its own
-    // noise still (a forked process goes on from the same last start).
-    static std::atomic<int64_t> lastDrawn{0};
-    int64_t was = lastDrawn.load(), start = drawn;
-    do {
-        start = drawn;
-        const int64_t past = was + kUidsPerSecond;
-        if (was > 0 && start < past && past < kLastSecond * kUidsPerSecond)
-            start = past + int64_t(noise % uint64_t(kUidsPerSecond));
-    } while (!lastDrawn.compare_exchange_weak(was, start));
-    counters["uid"] = start;
+int64_t SampleWorld::nextClocked(const std::string& counter) {
+    keepForksApart();
+    std::lock_guard<std::mutex> lock(clockedMutex);
+    int64_t n = clockNumber(machineSeconds());
+    const int64_t* kept = counters.get(counter);
+    if (kept && *kept >= n && *kept < kMaxSequence - 1) n = *kept + 1;
+    int64_t& last = clockedLast[counter];
+    if (last >= n && last < kMaxSequence - 1) n = last + 1;
+    // Given only once the clock has passed it, so every later start, from
+    // whatever copy of the store, numbers above it. A number more than a
+    // second ahead means the clock was set back: it goes on from there.
+    for (double at = machineSeconds(); clockInRange(at); at = machineSeconds()) {
+        const int64_t now = clockNumber(at);
+        if (now > n || n - now > kNumbersPerSecond) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(10 * (n - now + 1)));
+    }
+    last = n;
+    counters[counter] = n;
+    return n;
 }
 
 std::string SampleWorld::newUid() {
     for (;;) {
-        // A counter kept at the end of the sequence starts again from a start of its own, never from 1.
-        numberAccountsAfresh();
-        std::string uid = std::to_string(next("uid"));
+        std::string uid = std::to_string(nextClocked("uid"));
         if (std::as_const(*this).accountByUid(uid) || guide(uid)) continue;
         // Nor one a record that cannot be read is kept under: the account would be refused its every change.
         bool held = false;
@@ -332,10 +348,9 @@ std::string SampleWorld::addOwnedNewest(RecordMap<Value>& kept, const std::strin
     return id;
 }
 
-std::string SampleWorld::newOrderId(int block) {
-    const std::string counter = "order" + std::to_string(block);
+std::string SampleWorld::newOrderId() {
     for (;;) {
-        std::string id = std::to_string(int64_t(block) + next(counter));
+        std::string id = std::to_string(nextClocked("order"));
         if (!orders.count(id) && !unreadable("orders", id) && !unreadable("itineraries", id)) return id;
     }
 }
@@ -2279,7 +2294,6 @@ void SampleWorld::load() {
     repairEarlierOrders(*this);
     quoteSampleRefunds();
     repairCounters();
-    numberAccountsAfresh();
     checkLedger();
     nameUnreadOrders();
     // Sessions kept before their use was noted count from this start; those that ended go.

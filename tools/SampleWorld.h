@@ -519,30 +519,26 @@ public:
     static constexpr int64_t kMaxSequence = (int64_t(1) << 53) - 1;  // exact in every JSON reader
     // A new account number: one no account holds.
     std::string newUid();
-    // Where a world's new accounts are numbered from (the first takes the
-    // number after it). Phones and guides keep lines, drafts and files under
-    // an account's number and its messaging id ("yt" + the number), so no
-    // world may hand out one an earlier world on the machine had: the start
-    // is the second it is drawn (read as from 2001 to 2286), then
-    // kUidNoiseDigits digits of noise. One drawn a second later starts
-    // kUidsPerSecond numbers further on; two drawn in the same second (or one
-    // on a clock set back onto another's second) stand apart by their noise.
-    // Fifteen digits at most, the longest number the repair of the counters
-    // reads, and never below kFreshUids.
-    static int64_t freshUidStart(double drawnAt, uint64_t noise);
-    static constexpr int kUidNoiseDigits = 5;
-    static constexpr int64_t kUidsPerSecond = 100000;  // 10 ^ kUidNoiseDigits
-    // The lowest start freshUidStart gives. Below it are the sample's own
-    // accounts and those every earlier version numbered each world's from
-    // (5002 on, in every one of them): a world whose numbering is still down
-    // there (a fresh one, an earlier version's, one whose counter was lost
-    // with no account past it) draws a start of its own at its start.
-    static constexpr int64_t kFreshUids = int64_t(1000000000) * kUidsPerSecond;
+    // The next number of a sequence whose numbers phones keep things under
+    // (accounts: "yt" + the number is the messaging id; orders and the days
+    // made from them): above every number any earlier run gave, whatever
+    // copy of the store this run started from (one put back, one whose log a
+    // crash cut). So it is read off the machine's clock, kNumbersPerSecond a
+    // second, above the kept counter and the last this process gave, and is
+    // handed out only once the clock has passed it. A kept counter far ahead
+    // of the clock (a clock set back) is gone on from.
+    int64_t nextClocked(const std::string& counter);
+    static constexpr int64_t kNumbersPerSecond = 100000;
+    // The clock's number of a moment (read as from 2001 to 2286: fifteen digits).
+    static int64_t clockNumber(double seconds);
+    // The lowest number clockNumber gives. Below it are the sample's own
+    // accounts and those earlier versions numbered each world's from (5002
+    // on, in every one of them), and their orders (770001 on).
+    static constexpr int64_t kFreshUids = int64_t(1000000000) * kNumbersPerSecond;
     // A new order number. Every order of the world, whatever area makes it,
-    // draws its number here: each kind counts up from its own block (so the
-    // number tells the kind) through one sequence that never hands out a
-    // number an order holds, kept ones from an earlier run included.
-    std::string newOrderId(int block);
+    // draws its number here, through one sequence that never hands out a
+    // number an order holds or an earlier run gave.
+    std::string newOrderId();
 
     // The name an account goes by where others see it: a guide's real name,
     // anyone else's nickname.
@@ -730,11 +726,6 @@ private:
     void settleAll();
     // Sequences a kept world lost (or never had) start past the numbers its records hold.
     void repairCounters();
-    // A world whose account numbering is below kFreshUids numbers its new
-    // accounts from a start of its own (freshUidStart, on the machine's clock
-    // and the system's randomness), kept in the store as the counter is, so
-    // a restart of the same world goes on from where it was.
-    void numberAccountsAfresh();
 
     static plat::Value accountValue(const WorldAccount& a);
     static plat::Value sessionValue(const WorldSession& s);

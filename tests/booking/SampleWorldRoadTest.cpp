@@ -10,6 +10,8 @@
 
 #include <set>
 
+#include "support/SampleOrderNumbers.h"
+#include "support/TempDir.h"
 #include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -54,7 +56,9 @@ protected:
         signInAs(sample::kTravellerUid, sample::kTravellerPhone);
     }
 
-    sample::SampleServer sample;
+    // On a folder of its own, so what the world numbered can be read.
+    testsupport::TempDir sampleDir;
+    sample::SampleServer sample{0, sample::SampleServer::PortPolicy::Exact, sampleDir.path()};
 };
 
 TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
@@ -83,14 +87,15 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
     settleAll();
     EXPECT_NE(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
     const std::string unpaid = tab(mine, "/personal/queryOrderList", 0);
-    const std::string goToPay = argumentOf(unpaid, "goToPay", "orderid", "770001");
+    const std::string first = testsupport::sampleOrderNumberIn(sampleDir.path(), "770001");
+    const std::string goToPay = argumentOf(unpaid, "goToPay", "orderid", first);
     ASSERT_FALSE(goToPay.empty()) << unpaid;
     EXPECT_FALSE(mine->webView->navigate("objc://goToPay?/?" + goToPay));
     settleAll();
     ASSERT_NO_FATAL_FAILURE(payWithWeChat());
     auto success = top<YTPaySuccessViewController>();
     ASSERT_TRUE(success) << topClass();
-    EXPECT_EQ(success->guideDic["id"], "770001");
+    EXPECT_EQ(success->guideDic["id"], first);
 
     // The guide sees the order, and its days are order days in the schedule.
     signInAs("1001", sample::kGuidePhone);

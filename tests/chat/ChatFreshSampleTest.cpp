@@ -25,6 +25,8 @@
 #include "net/SignedInState.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/store/Database.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SampleServerProcess.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -45,28 +47,36 @@ protected:
         guidePhone.reset();
         SampleChatFixture::TearDown();
         sample.reset();
+        process.reset();
     }
 
     // The sample server's folder inside the phone's data folder, as the program keeps it.
     std::string sampleFolder() const { return dataDir->path() + "/sample-server"; }
-    // The program starts: its sample server on that folder, the screens and the chat talking to it.
+    // The program starts: its sample server on that folder (in a process of
+    // its own, on the port it had, when `asProcess`), the screens and the chat talking to it.
     void startProgram() {
-        sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, sampleFolder());
-        Bundle::main().set("baseUrl", sample->hostPort());
+        if (asProcess)
+            process = std::make_unique<testsupport::ServerProcess>(sampleFolder(), process ? process->port() : 0);
+        else
+            sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, sampleFolder());
+        Bundle::main().set("baseUrl", samplePlace());
         chat().setServiceUrl(relayUrl(), 0, 1);
         launch();
     }
-    // The program ends: its window (the log-in screen over it) goes with it.
+    // The program ends: its window (the log-in screen over it) goes with it;
+    // a sample server of its own process is killed.
     void endProgram() {
         screen.reset();
         nav.reset();
         root.reset();
         chat().resetForTests();
         sample.reset();
+        if (process) process->kill();
         window = std::make_shared<Window>();
         window->makeKeyAndVisible();
     }
-    std::string relayUrl() const { return "http://" + sample->hostPort(); }
+    std::string samplePlace() const { return process ? "127.0.0.1:" + std::to_string(process->port()) : sample->hostPort(); }
+    std::string relayUrl() const { return "http://" + samplePlace(); }
 
     // Runs requests and polls (the phone's and 王小九's), the clock moving a
     // step at a time (toasts and transitions run out), until the condition
@@ -216,6 +226,8 @@ protected:
     static constexpr const char* kPassword = "abc_123";
     std::string desk;
     std::unique_ptr<sample::SampleServer> sample;
+    bool asProcess = false;
+    std::unique_ptr<testsupport::ServerProcess> process;
     testsupport::TempDir guideDevice;
     std::unique_ptr<ChatClient> guidePhone;
 };
@@ -291,5 +303,145 @@ TEST_F(ChatFreshSample, APersonOfAFreshSampleSeesNoneOfAnEarlierWorldsPersonsLin
     }
     EXPECT_EQ(chatters, (std::set<std::string>{first, second}));
 }
+
+// ---- a store set back ----------------------------------------------------------
+
+// The sample's folder put back from a copy made before a person registered,
+// or its log cut to nothing by a crash: the next person to register takes
+// none of the lost account's numbers, nor its lines, nor what was waiting for it.
+enum class SetBack { CopyPutBack, LogCut };
+
+class ChatSampleSetBack : public ChatFreshSample, public ::testing::WithParamInterface<SetBack> {
+protected:
+    std::string storeFile() const { return sampleFolder() + "/" + sample::SampleWorld::kStoreFile; }
+    // What the log holds goes into the store file, the log emptied, with the
+    // server stopped: all that follows is in the log alone.
+    bool checkpoint() {
+        process->pause();
+        bool emptied = false;
+        {
+            Database db;
+            if (db.open(storeFile())) {
+                auto st = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+                emptied = st.step() && st.integer(0) == 0;
+            }
+        }
+        process->resume();
+        return emptied;
+    }
+    MessagePtr guideKept(const std::string& hx, const std::string& id) {
+        if (auto c = guidePhone->existingConversation(hx))
+            for (const auto& m : c->loadAllMessages())
+                if (m->messageId == id) return m;
+        return nullptr;
+    }
+};
+
+TEST_P(ChatSampleSetBack, TheNextPersonTakesNoneOfTheLostAccountsIdsLinesOrWaitingLines) {
+    namespace fs = std::filesystem;
+    const std::string firstLine = "甲的第一句", secondLine = "甲的第二句", waiting = "王小九给甲的留言";
+    const std::string firstPhone = "13712360001", secondPhone = "13712360002";
+    asProcess = true;
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(guideSignsIn());
+
+    // The operator copies the folder aside (or the log starts empty).
+    testsupport::TempDir aside;
+    if (GetParam() == SetBack::CopyPutBack) {
+        process->pause();
+        fs::copy(sampleFolder(), aside.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        process->resume();
+    } else {
+        bool emptied = false;
+        for (int i = 0; i < 50 && !emptied; ++i)
+            if (!(emptied = checkpoint())) RunLoop::main().runUntil([] { return false; }, 0.1);
+        ASSERT_TRUE(emptied);
+    }
+
+    // Person A registers and writes two lines to 王小九, who takes both.
+    ASSERT_NO_FATAL_FAILURE(registerOnScreens(firstPhone));
+    ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen(firstPhone));
+    const std::string first = net::SignedInState::userField("hx_id"), firstUid = net::SignedInState::userField("uid");
+    const Value guideUser = Value::object({{"uid", "1001"}, {"realName", "王小九"}, {"area_city", "101"},
+                                           {"hx_id", kSampleGuide}, {"back_order", "1"}, {"accType", "1"}, {"icon", ""}});
+    openChat(kSampleGuide, guideUser);
+    ASSERT_NO_FATAL_FAILURE(say(firstLine));
+    ASSERT_NO_FATAL_FAILURE(say(secondLine));
+    ASSERT_TRUE(exchangeUntil([&] { return guideKeeps(first).size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(signOutInSettings());
+
+    // Everything ends (the server killed); 王小九 writes to A meanwhile, his line waiting on his phone.
+    endProgram();
+    const MessagePtr toFirst = guidePhone->sendMessage(Message::make(first, MessageBody::makeText(waiting)));
+    const std::string waitingId = toFirst->messageId;
+    for (int i = 0; i < 3; ++i) {
+        RunLoop::main().runUntil([] { return false; }, 0.1);
+        advance(0.5);
+    }
+    ASSERT_TRUE(guideKept(first, waitingId));
+    ASSERT_NE(guideKept(first, waitingId)->deliveryState, DeliveryState::Delivered);
+    guidePhone->resetForTests();
+    guidePhone.reset();
+
+    // The store is set back.
+    if (GetParam() == SetBack::CopyPutBack) {
+        fs::remove_all(sampleFolder());
+        fs::copy(aside.path(), sampleFolder(), fs::copy_options::recursive);
+    } else {
+        const std::string log = storeFile() + "-wal";
+        std::error_code ec;
+        ASSERT_GT(fs::file_size(log, ec), 0u) << "the log holds what followed";
+        fs::resize_file(log, 0);
+    }
+    startProgram();
+    for (const auto& a : testsupport::keptWorld(sampleFolder())["accounts"].items())
+        ASSERT_NE(a["phone"].stringValue(), firstPhone) << "the lost account is lost";
+
+    // Person B registers on the same phone: numbers of its own, an empty chat.
+    ASSERT_NO_FATAL_FAILURE(registerOnScreens(secondPhone));
+    ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen(secondPhone));
+    const std::string second = net::SignedInState::userField("hx_id"), secondUid = net::SignedInState::userField("uid");
+    EXPECT_EQ(second, "yt" + secondUid);
+    EXPECT_EQ(secondUid.size(), 15u) << secondUid;
+    EXPECT_NE(secondUid, firstUid);
+    EXPECT_NE(second, first);
+    exchange();
+    openChat(kSampleGuide, guideUser);
+    EXPECT_TRUE(shownLines().empty()) << shownLines().size() << " lines";
+
+    // 王小九's phone starts again: his waiting line goes, to A's id, never to B.
+    ASSERT_NO_FATAL_FAILURE(guideSignsIn());
+    ASSERT_TRUE(exchangeUntil([&] {
+        const MessagePtr m = guideKept(first, waitingId);
+        return m && m->deliveryState != DeliveryState::Delivering && m->deliveryState != DeliveryState::Pending;
+    }));
+    ASSERT_NO_FATAL_FAILURE(say("乙问王小九"));
+    ASSERT_TRUE(exchangeUntil([&] { return guideKeeps(second).size() == 1; }));
+    exchange(4);
+    EXPECT_EQ(shownLines(), (std::vector<std::pair<std::string, bool>>{{"乙问王小九", true}}));
+    for (const auto& text : {firstLine, secondLine, waiting}) EXPECT_FALSE(driver().find(ViewQuery::text(text))) << text;
+    for (const auto& c : chat().loadAllConversationsFromDatabase())
+        for (const auto& m : c->loadAllMessages()) {
+            const std::string text = m->firstBody() ? m->firstBody()->text : "";
+            if (m->to == second || m->from == second)
+                for (const auto& t : {firstLine, secondLine, waiting}) EXPECT_NE(text, t) << c->chatter();
+        }
+
+    // 王小九 keeps two conversations, each with its own person's lines.
+    std::set<std::string> chatters;
+    for (const auto& c : guidePhone->loadAllConversationsFromDatabase()) chatters.insert(c->chatter());
+    EXPECT_EQ(chatters, (std::set<std::string>{first, second}));
+    EXPECT_EQ(guideKeeps(second), (std::vector<std::pair<std::string, std::string>>{{"乙问王小九", second}}));
+    const auto firstKept = guideKeeps(first);
+    ASSERT_EQ(firstKept.size(), 3u);
+    EXPECT_EQ(firstKept[0], std::make_pair(firstLine, first));
+    EXPECT_EQ(firstKept[1], std::make_pair(secondLine, first));
+    EXPECT_EQ(firstKept[2], std::make_pair(waiting, std::string(kSampleGuide)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ChatSampleSetBack, ::testing::Values(SetBack::CopyPutBack, SetBack::LogCut),
+                         [](const ::testing::TestParamInfo<SetBack>& info) {
+                             return std::string(info.param == SetBack::CopyPutBack ? "CopyPutBack" : "LogCut");
+                         });
 
 }  // namespace

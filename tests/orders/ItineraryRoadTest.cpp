@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "orders/OrdersFixture.h"
@@ -15,7 +18,12 @@
 #include "support/OrderListPages.h"
 #include "support/SamplePagesSignIn.h"
 #include "support/SamplePayment.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SampleOrderNumbers.h"
+#include "support/SampleOrderNumbers.h"
+#include "support/SampleServerProcess.h"
 #include "support/SampleWorldCalls.h"
+#include "support/TempDir.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
@@ -97,17 +105,20 @@ protected:
         settle();
     }
 
-    sample::SampleServer sample;
+    // On a folder of its own, so what the world numbered can be read.
+    testsupport::TempDir sampleDir;
+    sample::SampleServer sample{0, sample::SampleServer::PortPolicy::Exact, sampleDir.path()};
 };
 
 TEST_F(ItineraryRoad, WrittenRejectedChangedAndConfirmed) {
-    const std::string order = "770002";  // the traveller's paid order
     const char* travellerList = "/personal/queryOrderList";
     const char* guideList = "/Guide15/queryServerOrder";
 
     // The traveller's list makes the sample orders; nothing to see yet.
     signInAs(sample::kTravellerUid, sample::kTravellerPhone);
     auto mine = openList<YTOrder15ViewController>();
+    const std::string order = testsupport::sampleOrderNumberIn(sampleDir.path(), "770002");  // the traveller's paid order
+    ASSERT_FALSE(order.empty());
     EXPECT_EQ(argumentOf(paidTab(mine, travellerList), "chaKanXingCheng", order), "");
 
     // The guide writes the itinerary.
@@ -235,6 +246,128 @@ TEST_F(ItineraryRoad, APickUpAndALaterWalkAreTwoDaysOfTheItinerary) {
     EXPECT_EQ(kept[size_t(0)]["travel_content"], "接/送机");
     EXPECT_EQ(kept[size_t(1)]["travel_date"], day(43));
     EXPECT_EQ(kept[size_t(1)]["travel_content"], "老城漫步2");
+}
+
+// ---- fresh worlds ----------------------------------------------------------------
+
+// The sample started afresh as the README says (stopped, its folder removed,
+// started again), in a process of its own each time, beside one guide's
+// phone: the new world's orders take numbers the earlier one never gave, so
+// the plan the guide left unsent for one person's order stays with it.
+class ItineraryFreshWorlds : public ItineraryRoad {
+protected:
+    void TearDown() override {
+        world.reset();
+        ItineraryRoad::TearDown();
+    }
+    std::string folder() const { return dir.path() + "/sample-server"; }
+    void startAfresh() {
+        world.reset();
+        std::filesystem::remove_all(folder());
+        world = std::make_unique<testsupport::ServerProcess>(folder());
+        Bundle::main().set("baseUrl", "127.0.0.1:" + std::to_string(world->port()));
+    }
+    // A call as another person's phone makes it; `cookie` takes the session it is answered with.
+    HttpResponse call(const std::string& pathAndQuery, const Value* args, std::string& cookie) {
+        HttpRequest req;
+        req.url = world->base() + pathAndQuery;
+        req.timeoutSeconds = testsupport::kServerWait;
+        if (args) {
+            req.method = "POST";
+            req.headers.push_back({"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"});
+            req.body = formUrlEncode({{"id", "I"}, {"plainText", args->toJson()}});
+        }
+        req.headers.push_back({"Cookie", cookie.empty() ? "device_id=202406011200007100;clinetid=I;phone=;" : cookie});
+        HttpResponse r = HttpClient::sendSync(req);
+        if (const std::string set = r.header("Set-Cookie"); !set.empty()) cookie = set.substr(0, set.find(';'));
+        return r;
+    }
+    Value answerOf(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
+    // A new person registers on a phone of their own and opens 我的订单 → 进行中: their uid.
+    std::string newPersonOpensOrders(const std::string& phone) {
+        std::string cookie;
+        const Value number = Value::object({{"phone", phone}, {"phoneType", "86"}});
+        call("/regist/getCode", &number, cookie);
+        const Value code = Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}});
+        EXPECT_EQ(answerOf(call("/regist/15/validCode", &code, cookie))["errCode"], "0000");
+        const Value pwd = Value::object({{"pwd", "123456"}});
+        EXPECT_EQ(answerOf(call("/regist/registpwd", &pwd, cookie))["errCode"], "0000");
+        cookie.clear();
+        const Value logIn = Value::object(
+            {{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}});
+        const std::string uid = answerOf(call("/login?agent=ABC", &logIn, cookie))["respBody"]["user"]["uid"].stringValue();
+        EXPECT_FALSE(uid.empty());
+        EXPECT_EQ(call("/personal/queryOrderList?uid=" + uid + "&tabIndex=1", nullptr, cookie).status, 200);
+        return uid;
+    }
+    // The orders the world keeps, and the paid one of that person's that 王小九 serves.
+    std::set<std::string> orderNumbers() {
+        std::set<std::string> out;
+        for (const auto& [id, o] : testsupport::keptWorld(folder())["orders"].members()) out.insert(id);
+        return out;
+    }
+    std::string paidOrderOf(const std::string& uid) {
+        for (const auto& [id, o] : testsupport::keptWorld(folder())["orders"].members())
+            if (o["buyer"] == uid && o["guideUid"] == "1001" && o["record"]["status"] == "1" &&
+                o["record"]["order_type"] == "1")
+                return id;
+        return {};
+    }
+    // 王小九 on his phone: 向导中心 → 订单管理 → 进行中 → 制定行程 on that order.
+    std::shared_ptr<YTFormulateTripViewController> guideOpensPlan(const std::string& order) {
+        signInAs("1001", sample::kGuidePhone);
+        auto served = openList<YTGuideOrder15ViewController>();
+        const std::string arg = argumentOf(paidTab(served, "/Guide15/queryServerOrder"), "zhiDingXingCheng", order);
+        EXPECT_NE(arg, "") << order << " is not on 进行中 to plan";
+        if (arg.empty()) return nullptr;
+        runCommand(served, "zhiDingXingCheng", arg);
+        return top<YTFormulateTripViewController>();
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<testsupport::ServerProcess> world;
+};
+
+TEST_F(ItineraryFreshWorlds, TheSecondWorldsOrdersTakeNoEarlierNumberAndTheUnsentPlanStaysWithItsOrder) {
+    const std::string note = "给用户0071: 接你在新宿王子酒店 1208 房";
+
+    // World 1: a new person's sample orders; 王小九 writes a line into a day of
+    // the paid one and leaves with the back arrow, unsent.
+    startAfresh();
+    const std::string firstOrder = paidOrderOf(newPersonOpensOrders("13712340071"));
+    ASSERT_FALSE(firstOrder.empty());
+    auto editor = guideOpensPlan(firstOrder);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->dataArray.count(), 3u);
+    std::set<std::string> firstDays;
+    for (const auto& d : editor->dataArray.items()) firstDays.insert(d["id"].stringValue());
+    writeItems(editor, note);
+    tapOn(byId(YTBaseViewController::kBackButtonId));
+    settle();
+    const std::string firstKey = YTFormulateTripViewController::unsentKey(firstOrder);
+    ASSERT_EQ(UserDefaults::standard().objectForKey(firstKey)["days"][size_t(0)]["travel_content"], note + "1");
+    const std::set<std::string> firstNumbers = orderNumbers();
+    ASSERT_TRUE(firstNumbers.count(firstOrder));
+
+    // World 2: another person registers and opens 我的订单.
+    startAfresh();
+    const std::string secondOrder = paidOrderOf(newPersonOpensOrders("13712340082"));
+    ASSERT_FALSE(secondOrder.empty());
+    for (const auto& id : orderNumbers()) EXPECT_FALSE(firstNumbers.count(id)) << id << " given by both worlds";
+
+    // 王小九's 制定行程 on the second person's order opens on the server's empty days.
+    editor = guideOpensPlan(secondOrder);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->dataArray.count(), 3u);
+    for (const auto& d : editor->dataArray.items()) {
+        EXPECT_EQ(d["order_id"], secondOrder);
+        EXPECT_EQ(d["travel_content"], "") << d.toJson();
+        EXPECT_FALSE(firstDays.count(d["id"].stringValue())) << d.toJson();
+    }
+    for (int day = 1; day <= 3; ++day) EXPECT_FALSE(byText(note + std::to_string(day))) << day;
+    // The first order's copy stays as it was left, under that order alone.
+    EXPECT_EQ(UserDefaults::standard().objectForKey(firstKey)["days"][size_t(0)]["travel_content"], note + "1");
+    EXPECT_TRUE(UserDefaults::standard().objectForKey(YTFormulateTripViewController::unsentKey(secondOrder)).isNull());
 }
 
 }  // namespace

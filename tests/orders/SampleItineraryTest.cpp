@@ -21,8 +21,9 @@ protected:
     std::string signIn(const char* phone) { return signIn(phone, "123456"); }
     std::string get(const std::string& path) { return page(path); }
     static std::string code(const Value& a) { return a["errCode"].stringValue(); }
-    Value days(const std::string& cookie, const std::string& order = "770002") {
-        return post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), cookie)["respBody"];
+    Value days(const std::string& cookie, const std::string& order = {}) {
+        return post("/travel/getItinerarys?agent=A",
+                    Value::object({{"order_id", order.empty() ? orderNumber("770002") : order}}), cookie)["respBody"];
     }
     static Value written(Value list, const std::string& text, const std::string& status = "1") {
         for (auto& d : list.mutableItems()) {
@@ -32,10 +33,10 @@ protected:
         return Value::object({{"respBody", list}});
     }
     // The lists as each account's web view asks for them, with its session.
-    // The row of order 770002 in a list page (its buttons included): the
-    // other sample orders on the page have itineraries of their own.
-    static std::string rowOf(const std::string& page) {
-        const size_t at = page.find("订单 770002");
+    // The row of the paid order (770002) in a list page (its buttons
+    // included): the other sample orders on the page have itineraries of their own.
+    std::string rowOf(const std::string& page) {
+        const size_t at = page.find("订单 " + orderNumber("770002"));
         return at == std::string::npos ? std::string() : page.substr(at, page.find("</li>", at) - at);
     }
     std::string travellerPage(const std::string& tab = "1") {
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(SampleItinerary, DaysComeFromTheStartDateAndTheDaysOfTheOrder) {
     const std::string traveller = signIn(sample::kTravellerPhone);
-    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}))), "0107");
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", orderNumber("770002")}}))), "0107");
     Value list = days(traveller);
     ASSERT_EQ(list.count(), 3u);
     const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
@@ -58,13 +59,13 @@ TEST_F(SampleItinerary, DaysComeFromTheStartDateAndTheDaysOfTheOrder) {
     // The order books a walk on each day, a pick-up with it on the first: every day is the guide's to write, empty.
     for (size_t i = 0; i < list.count(); ++i) {
         const Value& d = list[i];
-        EXPECT_EQ(d["order_id"].stringValue(), "770002");
+        EXPECT_EQ(d["order_id"].stringValue(), orderNumber("770002"));
         EXPECT_EQ(d["travel_type"].intValue(), 1) << i;
         EXPECT_EQ(d["travel_content"].stringValue(), "") << i;
     }
     // Unpaid and refunded orders have none; nor has someone else's order.
-    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770001"}}), traveller)), "0001");
-    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770005"}}), traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", orderNumber("770001")}}), traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", orderNumber("770005")}}), traveller)), "0001");
     EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "999"}}), traveller)), "0001");
     // The guide reads the same days.
     EXPECT_EQ(days(signIn(sample::kGuidePhone)), list);
@@ -90,7 +91,7 @@ TEST_F(SampleItinerary, OnlyTheGuideWritesAndOnlyTheTravellerAnswers) {
     // Written: the order waits for the traveller.
     ASSERT_EQ(code(post("/travel/addItinerary", written(list, "甲☠乙"), guide)), "0000");
     EXPECT_EQ(code(post("/travel/addItinerary", written(list, "甲"), guide)), "0001") << "written once";
-    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", "770002"}}), traveller);
+    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770002")}}), traveller);
     EXPECT_EQ(detail["respBody"]["ls"]["travel_status"].stringValue(), "1");
     EXPECT_FALSE(detail["respBody"]["ls"]["itinerary_id"].stringValue().empty());
     EXPECT_EQ(days(traveller)[1]["travel_content"].stringValue(), "甲☠乙");

@@ -25,7 +25,7 @@ protected:
 
 TEST_F(SampleOrderServices, OrdersHoldAPickUpWithItsFlightAndPictures) {
     const std::string me = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
-    Value a = detail("770002", me);
+    Value a = detail(orderNumber("770002"), me);
     ASSERT_EQ(a["errCode"].stringValue(), "0000");
     const Value& ls = a["respBody"]["ls"];
     Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
@@ -42,7 +42,7 @@ TEST_F(SampleOrderServices, OrdersHoldAPickUpWithItsFlightAndPictures) {
 
 TEST_F(SampleOrderServices, TheDoneOrderCarriesItsComment) {
     const std::string me = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
-    Value a = detail("770004", me);
+    Value a = detail(orderNumber("770004"), me);
     ASSERT_EQ(a["respBody"]["ls"]["status"].stringValue(), "3");
     const Value& comments = a["respBody"]["lsComment"];
     ASSERT_EQ(comments.count(), 1u);
@@ -53,11 +53,11 @@ TEST_F(SampleOrderServices, TheDoneOrderCarriesItsComment) {
 
 TEST_F(SampleOrderServices, OnlyTheBuyerChangesTheFlights) {
     const std::string me = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
-    Value id = detail("770002", me)["respBody"]["ls"]["id"];
+    Value id = detail(orderNumber("770002"), me)["respBody"]["ls"]["id"];
     const Value flights = Value::array({"x,东方航空,MU9426"});
     Value answer = post("/order15/setFligt", Value::object({{"orderid", id}, {"fligt", flights}}), me);
     EXPECT_EQ(answer["errCode"].stringValue(), "0000");
-    EXPECT_EQ(Value::parse(detail("770002", me)["respBody"]["ls"]["fligt"].stringValue()).value_or(Value()), flights);
+    EXPECT_EQ(Value::parse(detail(orderNumber("770002"), me)["respBody"]["ls"]["fligt"].stringValue()).value_or(Value()), flights);
     // Not a list of texts; no session; someone else's order.
     EXPECT_EQ(post("/order15/setFligt", Value::object({{"orderid", id}, {"fligt", "x,1"}}), me)["errCode"].stringValue(),
               "0001");
@@ -70,7 +70,7 @@ TEST_F(SampleOrderServices, OnlyTheBuyerChangesTheFlights) {
     EXPECT_EQ(post("/order15/setFligt", Value::object({{"orderid", id}, {"fligt", Value::array()}}), guide)
                   ["errCode"].stringValue(),
               "0001");
-    EXPECT_EQ(Value::parse(detail("770002", me)["respBody"]["ls"]["fligt"].stringValue()).value_or(Value()), flights);
+    EXPECT_EQ(Value::parse(detail(orderNumber("770002"), me)["respBody"]["ls"]["fligt"].stringValue()).value_or(Value()), flights);
 }
 
 }  // namespace

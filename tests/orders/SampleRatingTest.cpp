@@ -58,7 +58,7 @@ protected:
 TEST_F(SampleRating, TheBuyerRatesAnOrderOnceAndItsDetailShowsTheComment) {
     const std::string cookie = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
     // The orders are made on first use; 770003 waits for its rating.
-    Value before = post("/personal/queryOrderdetail", Value::object({{"order_id", "770003"}}), cookie);
+    Value before = post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770003")}}), cookie);
     ASSERT_EQ(before["respBody"]["ls"]["status"].stringValue(), "2");
     EXPECT_EQ(before["respBody"]["lsComment"].count(), 0u);
 
@@ -69,10 +69,10 @@ TEST_F(SampleRating, TheBuyerRatesAnOrderOnceAndItsDetailShowsTheComment) {
     ASSERT_FALSE(n1.empty());
     ASSERT_FALSE(n3.empty());
 
-    Value done = post("/comment/add?agent=ABC", rating("770003", n1 + "," + n3), cookie);
+    Value done = post("/comment/add?agent=ABC", rating(orderNumber("770003"), n1 + "," + n3), cookie);
     ASSERT_EQ(done["errCode"].stringValue(), "0000") << done.toJson();
 
-    Value after = post("/personal/queryOrderdetail", Value::object({{"order_id", "770003"}}), cookie);
+    Value after = post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770003")}}), cookie);
     EXPECT_EQ(after["respBody"]["ls"]["status"].stringValue(), "3");
     ASSERT_EQ(after["respBody"]["lsComment"].count(), 1u);
     const Value& comment = after["respBody"]["lsComment"][size_t(0)];
@@ -91,33 +91,33 @@ TEST_F(SampleRating, TheBuyerRatesAnOrderOnceAndItsDetailShowsTheComment) {
     EXPECT_EQ(plat::HttpClient::sendSync(get).body, c);
 
     // Once only.
-    EXPECT_EQ(post("/comment/add?agent=ABC", rating("770003", ""), cookie)["errCode"].stringValue(), "0001");
+    EXPECT_EQ(post("/comment/add?agent=ABC", rating(orderNumber("770003"), ""), cookie)["errCode"].stringValue(), "0001");
 }
 
 TEST_F(SampleRating, OnlyTheBuyersOrderWaitingForItsRatingTakesOne) {
-    EXPECT_EQ(post("/comment/add", rating("770003", ""), "")["errCode"].stringValue(), "0107");
+    EXPECT_EQ(post("/comment/add", rating(orderNumber("770003"), ""), "")["errCode"].stringValue(), "0107");
     const std::string cookie = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
     struct Case {
         const char* name;
         Value args;
         const char* code;
     } cases[] = {
-        {"paid, not travelled", rating("770002", ""), "0001"},
-        {"done already", rating("770004", ""), "0001"},
+        {"paid, not travelled", rating(orderNumber("770002"), ""), "0001"},
+        {"done already", rating(orderNumber("770004"), ""), "0001"},
         {"no such order", rating("999", ""), "0001"},
-        {"another guide", rating("770003", "", "1002"), "0001"},
-        {"a score above five", changed(rating("770003", ""), "com_level", "5.5"), "0001"},
-        {"a score that is no number", changed(rating("770003", ""), "com_level", "abc"), "0001"},
-        {"no text", changed(rating("770003", ""), "com_content", ""), "0001"},
-        {"a name that walks paths", rating("770003", "../x.jpg"), "0001"},
-        {"an empty name in the list", rating("770003", "a.jpg,"), "0001"},
+        {"another guide", rating(orderNumber("770003"), "", "1002"), "0001"},
+        {"a score above five", changed(rating(orderNumber("770003"), ""), "com_level", "5.5"), "0001"},
+        {"a score that is no number", changed(rating(orderNumber("770003"), ""), "com_level", "abc"), "0001"},
+        {"no text", changed(rating(orderNumber("770003"), ""), "com_content", ""), "0001"},
+        {"a name that walks paths", rating(orderNumber("770003"), "../x.jpg"), "0001"},
+        {"an empty name in the list", rating(orderNumber("770003"), "a.jpg,"), "0001"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(post("/comment/add", c.args, cookie)["errCode"].stringValue(), c.code);
     }
     // None of these rated the order.
-    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", "770003"}}), cookie);
+    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770003")}}), cookie);
     EXPECT_EQ(detail["respBody"]["ls"]["status"].stringValue(), "2");
     EXPECT_EQ(detail["respBody"]["lsComment"].count(), 0u);
 }
@@ -141,8 +141,8 @@ TEST_F(SampleRating, TheListOffersTheRatingForAnOrderWaitingForIt) {
     // The guide's services order and the featured line waiting for their
     // rating, and the first generation's services order over its days.
     ASSERT_EQ(offered.size(), 3u);
-    ASSERT_TRUE(offered.count("770003"));
-    EXPECT_EQ(offered["770003"]["uid"].stringValue(), "1001");
+    ASSERT_TRUE(offered.count(orderNumber("770003")));
+    EXPECT_EQ(offered[orderNumber("770003")]["uid"].stringValue(), "1001");
     int services = 0;
     for (const auto& [id, target] : offered) {
         SCOPED_TRACE(id);
@@ -160,8 +160,8 @@ TEST_F(SampleRating, TheListOffersTheRatingForAnOrderWaitingForIt) {
     EXPECT_EQ(services, 2);
 
     // Rated, the order no longer offers it.
-    ASSERT_EQ(post("/comment/add", rating("770003", ""), cookie)["errCode"].stringValue(), "0000");
-    EXPECT_EQ(targets().count("770003"), 0u);
+    ASSERT_EQ(post("/comment/add", rating(orderNumber("770003"), ""), cookie)["errCode"].stringValue(), "0000");
+    EXPECT_EQ(targets().count(orderNumber("770003")), 0u);
     EXPECT_EQ(targets().size(), 2u);
 }
 

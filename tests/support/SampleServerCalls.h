@@ -12,6 +12,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleOrderNumbers.h"
+#include "support/TempDir.h"
 
 namespace testsupport {
 
@@ -58,7 +60,25 @@ protected:
     // The sample guide's session cookie.
     std::string signInGuide() { return signIn(sample::kGuidePhone, sample::kGuidePassword); }
 
-    sample::SampleServer server;
+    // The number the world gave the order at that place ("770002",
+    // SampleOrderNumbers.h); the sample traveller's orders are made for it
+    // (at their first look) when the world holds none there yet.
+    std::string orderNumber(const std::string& place) {
+        std::string id = sampleOrderNumberIn(serverFolder.path(), place);
+        if (id.empty()) {
+            const std::string kept = lastSession_;
+            page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid,
+                 signIn(sample::kTravellerPhone, sample::kTravellerPassword));
+            lastSession_ = kept;
+            id = sampleOrderNumberIn(serverFolder.path(), place);
+        }
+        EXPECT_FALSE(id.empty()) << "no order at " << place;
+        return id;
+    }
+
+    // On a folder of its own, so what the world numbered can be read.
+    TempDir serverFolder;
+    sample::SampleServer server{0, sample::SampleServer::PortPolicy::Exact, serverFolder.path()};
     std::string lastSession_;
 };
 

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "support/Waits.h"
+#include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleOrderNumbers.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -134,6 +136,22 @@ protected:
         const plat::Value answer = post(call.path, call.args, session);
         EXPECT_EQ(answer["errCode"], errCode) << answer.toJson();
         EXPECT_EQ(answer["msg"], call.msg);
+    }
+
+    // The number the world gave the order at that place ("770002",
+    // SampleOrderNumbers.h); the sample traveller's orders are made for it
+    // (at their first look) when the world holds none there yet.
+    std::string orderNumber(const std::string& place) {
+        std::string id = sampleOrderNumberIn(folder.path() + "/world", place);
+        if (id.empty()) {
+            const std::string kept = lastCookie;
+            logIn(sample::kTravellerPhone, sample::kTravellerPassword);
+            fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid, lastCookie);
+            lastCookie = kept;
+            id = sampleOrderNumberIn(folder.path() + "/world", place);
+        }
+        EXPECT_FALSE(id.empty()) << "no order at " << place;
+        return id;
     }
 
     TempDir folder;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SampleOrderNumbers.h"
+#include "support/TempDir.h"
 #include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -67,7 +69,9 @@ protected:
         const std::string set = r.header("Set-Cookie");
         return set.substr(0, set.find(';'));
     }
-    sample::SampleServer sample;
+    // On a folder of its own, so what the world numbered can be read.
+    testsupport::TempDir sampleDir;
+    sample::SampleServer sample{0, sample::SampleServer::PortPolicy::Exact, sampleDir.path()};
 };
 
 class SampleFirstGuideOrders : public SampleFirstOrders {
@@ -143,7 +147,7 @@ TEST_F(SampleFirstOrders, TravellerListsAndDetailsShowWholeOrdersAndTheirItinera
 
     open<ViewController>("YTOrderThreeViewController");
     settleAll();
-    EXPECT_TRUE(showsText("订单编号：790001"));
+    EXPECT_TRUE(showsText("订单编号：" + testsupport::sampleOrderNumberIn(sampleDir.path(), "790001")));
     EXPECT_EQ(missingImageNames(), std::vector<std::string>{});
     shot("first-bookings-traveller");
 }

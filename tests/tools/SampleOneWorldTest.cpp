@@ -62,7 +62,7 @@ TEST_F(SampleOneWorld, ARatingIsAmongItsGuidesCommentsUnderTheRatersCurrentName)
     std::string picture = upload(traveller, jpeg(200));
     ASSERT_FALSE(picture.empty());
     const Value rated = post("/comment/add?agent=ABC",
-                             Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", "770003"},
+                             Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", orderNumber("770003")},
                                             {"com_content", "带我们吃遍了筑地"}, {"com_level", "4.5"},
                                             {"com_imgs", picture}}),
                              traveller);
@@ -173,7 +173,7 @@ TEST_F(SampleOneWorld, AnOrderHasOneStateInBothGenerations) {
     struct Case {
         std::string id;
         bool payable;
-    } cases[] = {{"790001", true}, {"790002", false}, {fresh, true}};
+    } cases[] = {{orderNumber("790001"), true}, {orderNumber("790002"), false}, {fresh, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(unpaid.count(c.id), c.payable ? 1u : 0u);

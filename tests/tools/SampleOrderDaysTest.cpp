@@ -50,8 +50,8 @@ TEST_F(SampleOrderDays, EverySampleOrderWasMadeBeforeItsTripAndNamesItsDestinati
     const std::string booked = order(traveller, 30);
     const std::string destination = detail(booked, traveller)["area_name"].stringValue();
     ASSERT_FALSE(destination.empty());
-    for (const char* id : {"770001", "770002", "770003", "770004", "770005", "780001", "780002", "780003", "780004",
-                           "780005"}) {
+    for (const std::string& id : std::vector<std::string>{orderNumber("770001"), orderNumber("770002"), orderNumber("770003"), orderNumber("770004"), orderNumber("770005"), orderNumber("780001"), orderNumber("780002"), orderNumber("780003"), orderNumber("780004"),
+                           orderNumber("780005")}) {
         SCOPED_TRACE(id);
         const Value mine = detail(id, traveller);
         const auto made = sample::strictCount(mine["createDate"]);
@@ -64,7 +64,7 @@ TEST_F(SampleOrderDays, EverySampleOrderWasMadeBeforeItsTripAndNamesItsDestinati
         EXPECT_EQ(served["area_name"], destination);
     }
     // The one to pay was made now: its whole hour to pay is ahead.
-    EXPECT_GE(detail("770001", traveller)["seconds"].intValue(), 3500);
+    EXPECT_GE(detail(orderNumber("770001"), traveller)["seconds"].intValue(), 3500);
 }
 
 TEST_F(SampleOrderDays, ADayWithAGuidedServiceIsTheGuidesToWriteATransferAloneIsFixed) {
@@ -106,9 +106,9 @@ TEST_F(SampleOrderDays, ADayWithAGuidedServiceIsTheGuidesToWriteATransferAloneIs
     }
     // The sample's paid orders: a walk with a pick-up over three days, and a
     // featured line with a pick-up: every day the guide's to write.
-    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770002"}}), traveller);
-    EXPECT_EQ(kinds(itinerary("770002", guide)), "1:|1:|1:");
-    const Value line = itinerary("780002", guide);
+    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770002")}}), traveller);
+    EXPECT_EQ(kinds(itinerary(orderNumber("770002"), guide)), "1:|1:|1:");
+    const Value line = itinerary(orderNumber("780002"), guide);
     ASSERT_GT(line.count(), 0u);
     for (const auto& d : line.items()) EXPECT_EQ(d["travel_type"].intValue(), 1) << line.toJson();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/SampleOrderNumbers.h"
 #include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -675,7 +676,18 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     show(list);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, testsupport::kPageWait))
         << WebView::engineError();
-    EXPECT_NE(bodyText(list->webView).find("订单 770001"), std::string::npos) << bodyText(list->webView);
+    // The first order row's number (the sample's unpaid order, the list's first tab).
+    auto firstOrderIn = [](const std::string& text) {
+        const std::string mark = "订单 ";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+            const size_t from = at + mark.size();
+            const size_t end = text.find_first_not_of("0123456789", from);
+            if (end != from) return text.substr(from, end - from);
+        }
+        return std::string();
+    };
+    const std::string unpaid = firstOrderIn(bodyText(list->webView));
+    EXPECT_FALSE(unpaid.empty()) << bodyText(list->webView);
     // The page goes with the session, and its scripts cannot read it.
     EXPECT_EQ(list->webView->stringByEvaluatingJavaScriptFromString("document.cookie").find("SESSIONID"), std::string::npos);
     // The page's own tab link goes with the session too.
@@ -684,7 +696,9 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
         [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=1") != std::string::npos; },
         20));
     RunLoop::main().waitIdle(testsupport::kPageWait);
-    EXPECT_NE(bodyText(list->webView).find("订单 770002"), std::string::npos) << bodyText(list->webView);
+    const std::string paid = firstOrderIn(bodyText(list->webView));
+    EXPECT_FALSE(paid.empty()) << bodyText(list->webView);
+    EXPECT_NE(paid, unpaid);
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/orders-signed-in.png");
 
@@ -693,7 +707,7 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     show(after);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !after->webView->isLoading() && after->isLoadFinish; }, testsupport::kPageWait));
     const std::string text = bodyText(after->webView);
-    EXPECT_EQ(text.find("770001"), std::string::npos) << text;
+    if (!unpaid.empty()) EXPECT_EQ(text.find(unpaid), std::string::npos) << text;
     EXPECT_NE(text.find("0107"), std::string::npos) << text;
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
@@ -714,18 +728,23 @@ TEST_F(SamplePagesEngineTest, TheListsShowARefundUnderWayThenRefunded) {
     };
     startOn(0);
     signIn(sample::kTravellerPhone);
-    // The traveller's sample orders are made at the first look, then the refund is applied for.
-    for (const char* path : {"/personal/queryOrderdetail", "/personal/backMoenyDo"}) {
+    auto postAs = [&](const char* path, const std::string& id) {
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + sample->hostPort() + path + "?agent=ABC";
         const std::string cookie = UserDefaults::standard().stringForKey(net::kDefaultsSetCookie);
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", cookie.substr(0, cookie.find(';'))}};
-        req.body = formUrlEncode({{"id", "I"}, {"plainText", Value::object({{"order_id", "770002"}}).toJson()}});
-        ASSERT_EQ(Value::parse(HttpClient::sendSync(req).body).value_or(Value())["errCode"], "0000") << path;
-    }
-    // The row of order 770002 on the tab, as the page shows it; "" when it has none.
+        req.body = formUrlEncode({{"id", "I"}, {"plainText", Value::object({{"order_id", id}}).toJson()}});
+        return Value::parse(HttpClient::sendSync(req).body).value_or(Value());
+    };
+    // The traveller's sample orders are made at the first look, then the refund is applied for.
+    postAs("/personal/queryOrderdetail", "");
+    const std::string paid = testsupport::sampleOrderNumberIn(dir.path(), "770002");
+    ASSERT_FALSE(paid.empty());
+    for (const char* path : {"/personal/queryOrderdetail", "/personal/backMoenyDo"})
+        ASSERT_EQ(postAs(path, paid)["errCode"], "0000") << path;
+    // The row of the paid order on the tab, as the page shows it; "" when it has none.
     auto rowOnTab = [&](const std::shared_ptr<WebView>& web, const std::string& tab, const std::string& shot) {
         Driver d(window);
         // The list's own first load ends before its tab is tapped, or it would replace the tab's.
@@ -746,7 +765,7 @@ TEST_F(SamplePagesEngineTest, TheListsShowARefundUnderWayThenRefunded) {
             Driver(window).screenshot(std::string(dir) + "/" + shot + ".png");
         return web->stringByEvaluatingJavaScriptFromString(
             "(function(){var l=document.querySelectorAll('li.order');for(var i=0;i<l.length;i++)"
-            "if(l[i].textContent.indexOf('订单 770002')>=0)return l[i].textContent;return '';})()");
+            "if(l[i].textContent.indexOf('订单 " + paid + "')>=0)return l[i].textContent;return '';})()");
     };
     auto traveller = std::make_shared<YTOrder15ViewController>();
     show(traveller);

@@ -68,7 +68,7 @@ TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrThe
     const std::string travellers = upload(traveller, "traveller's picture");
     const std::string guides = upload(guide, "guide's picture");
     // The rating takes an order that waits for it, made on first use.
-    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770003"}}), traveller)["respBody"]["ls"]
+    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770003")}}), traveller)["respBody"]["ls"]
                   ["status"],
               "2");
     const Value guideData = post("/Guide15/Guide15UpdateList", Value::object(), guide)["respBody"]["ls"];
@@ -122,7 +122,7 @@ TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrThe
          [&](const std::string& p) { return with(firstApplication, "type2imgs", ",," + p); }, false},
         {"/comment/add", false,
          [&](const std::string& p) {
-             return Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", "770003"},
+             return Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", orderNumber("770003")},
                                    {"com_content", "很好"}, {"com_level", "5"}, {"com_imgs", p}});
          },
          false},

@@ -87,7 +87,7 @@ protected:
         std::function<Value(const std::string&)> args;
         bool amount;  // an amount, else a price table
     };
-    static std::vector<PricePath> pricePaths(const std::string& line) {
+    std::vector<PricePath> pricePaths(const std::string& line) {
         auto service = [](const std::string& price) {
             return Value::object({{"serviceTitle", "徒步陪游"}, {"serviceType", "51"}, {"serviceContent", "一天"},
                                   {"serviceImg", ""}, {"price", price}});
@@ -112,7 +112,10 @@ protected:
             {"/arealine/add", freeTravel, false},
             {"/arealine/update", [=](const std::string& p) { return with(freeTravel(p), "line_id", "5001"); }, false},
             {"/order15/setPrice",
-             [](const std::string& p) { return Value::object({{"orderid", "770001"}, {"price", p}}); }, true},
+             [unpaid = orderNumber("770001")](const std::string& p) {
+                 return Value::object({{"orderid", unpaid}, {"price", p}});
+             },
+             true},
         };
     }
     // The answer of "/order15/setPrice" says whether it set the price.
@@ -144,7 +147,7 @@ protected:
         } else if (p.path == "/arealine/update") {
             last = post("/arealine/detail?line_id=5001", Value(), guide)["respBody"]["setprice"].stringValue();
         } else {
-            last = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller)
+            last = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller)
                        ["respBody"]["ls"]["cny_money"].stringValue();
         }
         return last;
@@ -167,7 +170,7 @@ protected:
 // refuses 0, a negative amount, an empty one and a table of none; nothing of
 // the refused call is kept.
 TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOneThatIsNotAbove0) {
-    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller);  // the sample orders
+    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller);  // the sample orders
     const std::string line = lineOf1001();
     ASSERT_FALSE(line.empty());
     const std::vector<PricePath> paths = pricePaths(line);
@@ -189,7 +192,7 @@ TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOneThatIsNotAb
             EXPECT_EQ(everythingKept(), before) << "nothing of it is kept";
         }
     }
-    EXPECT_EQ(post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller)["respBody"]
+    EXPECT_EQ(post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller)["respBody"]
                   ["ls"]["cny_money"],
               "450.00");
 }
@@ -250,7 +253,7 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
 // the amount is one, and keeps nothing of the call; the ceilings themselves
 // are kept.
 TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOnePastItsCeiling) {
-    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller);  // the sample orders
+    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller);  // the sample orders
     const std::string line = lineOf1001();
     ASSERT_FALSE(line.empty());
     const std::string orderCeiling = plat::formatCents(rules::kMaxOrderCents);
@@ -283,7 +286,7 @@ TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOnePastItsCeil
             EXPECT_EQ(everythingKept(), before) << "nothing of it is kept";
         }
     }
-    EXPECT_EQ(post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller)["respBody"]
+    EXPECT_EQ(post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller)["respBody"]
                   ["ls"]["cny_money"],
               orderCeiling);
 }
@@ -410,7 +413,7 @@ TEST_F(SamplePrices, APriceKeptPastTheCeilingIsBookedByNoPath) {
 // one and keeps it in its one written form, and refuses every other
 // spelling with its own answer, keeping nothing of the call.
 TEST_F(SamplePrices, EveryPathTakesAPriceOnlyAsAnAmountAndKeepsItInOneForm) {
-    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller);  // the sample orders
+    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", orderNumber("770001")}}), traveller);  // the sample orders
     const std::string line = lineOf1001();
     ASSERT_FALSE(line.empty());
     struct Taken {
@@ -456,7 +459,7 @@ TEST_F(SamplePrices, EveryPathTakesAPriceOnlyAsAnAmountAndKeepsItInOneForm) {
     }
     // An order's amount sent as a JSON value: an integer is whole yuan, nothing else an amount.
     auto setPrice = [&](const Value& price) {
-        return post("/order15/setPrice?agent=ABC", Value::object({{"orderid", "770001"}, {"price", price}}), guide);
+        return post("/order15/setPrice?agent=ABC", Value::object({{"orderid", orderNumber("770001")}, {"price", price}}), guide);
     };
     EXPECT_EQ(setPrice(Value(7))["respBody"]["setPrice"].intValue(), 1);
     EXPECT_EQ(keptPrice(pricePaths(line).back(), line, world()), "7.00");

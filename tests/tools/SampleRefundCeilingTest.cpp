@@ -32,10 +32,10 @@ protected:
         return post(path + "?agent=ABC", Value::object({{"order_id", id}}), traveller);
     }
     Value detail(const std::string& id) { return call("/personal/queryOrderdetail", id)["respBody"]["ls"]; }
-    // A paid trip to come of the traveller's with guide 1001, of the orders whose ids start so.
-    std::string paidToCome(const Value& kept, const std::string& prefix) {
+    // A paid trip to come of the traveller's with guide 1001, of the first generation's orders of that kind.
+    std::string paidToCome(const Value& kept, const std::string& kind) {
         for (const auto& [id, o] : kept["orders"].members())
-            if (id.rfind(prefix, 0) == 0 && o["buyer"] == sample::kTravellerUid && o["guideUid"] == "1001" &&
+            if (testsupport::sampleOrderKind(o) == (kind == "790" ? 790000 : 795000) && o["buyer"] == sample::kTravellerUid && o["guideUid"] == "1001" &&
                 detail(id)["status"] == "1")
                 return id;
         return {};
@@ -55,7 +55,8 @@ TEST_F(SampleRefundCeiling, EveryTierOfEveryPolicyRefundsItsShareOfAnOrderAtTheC
     post("/order/list?agent=ABC", Value::object({{"type", "1"}, {"pageNo", "1"}, {"pageSize", "100"}}), traveller);
     const std::string folder = this->folder.path() + "/world";
     Value kept = testsupport::keptWorld(folder);
-    std::vector<std::string> bases = {"770002", "780002", paidToCome(kept, "790"), paidToCome(kept, "795")};
+    std::vector<std::string> bases = {orderNumber("770002"), orderNumber("780002"), paidToCome(kept, "790"),
+                                      paidToCome(kept, "795")};
     for (const auto& b : bases) ASSERT_FALSE(b.empty());
 
     // The three policies a guide chooses from, and one of his own.
@@ -137,7 +138,7 @@ TEST_F(SampleRefundCeiling, AnAmountKeptThatCannotBeReadIsRefusedNeverRefundedNo
                                               "99999999999999999999"};
     Value orders = kept["orders"];
     for (size_t i = 0; i < amounts.size(); ++i) {
-        Value o = kept["orders"]["770002"];
+        Value o = kept["orders"][orderNumber("770002")];
         Value record = o["record"];
         record.set("id", "99" + std::to_string(i) + "770002");
         record.set("cny_money", amounts[i]);

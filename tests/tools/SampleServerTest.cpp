@@ -747,7 +747,9 @@ TEST_F(SampleServerTest, AccountPathsAnswerOnlyTheNamedAccountsOwnSession) {
             EXPECT_EQ(mine.header("Content-Type").rfind("text/html", 0), 0u);
     }
     // The owner's list is the owner's: the guide's orders from the guide's side.
-    EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1", guide).body.find("770002"), std::string::npos);
+    const std::string served = get("/Guide15/queryServerOrder?uid=1001&tabIndex=1", guide).body;
+    EXPECT_NE(served.find("订单 "), std::string::npos) << "the sample traveller's paid order";
+    EXPECT_EQ(served.find("暂无订单"), std::string::npos);
 }
 
 // Paging and filter counts are read as every count is: digits, or left out

@@ -8,6 +8,8 @@
 // server loses nothing answered ok and keeps nothing the world dropped.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -158,7 +160,7 @@ TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothi
     const std::string traveller = session(sample::kTravellerPhone);
     // The sample orders (and the ratings among them a guide's profile shows)
     // are made at the first look: a change, once.
-    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"], "0000");
+    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770001")}}), traveller)["errCode"], "0000");
     ASSERT_EQ(post("/guide/detail?guide_id=1001", Value::object({{"guide_id", "1001"}}))["errCode"], "0000");
     auto db = outside();
     const int64_t before = dataVersion(*db);
@@ -171,7 +173,7 @@ TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothi
         {"/guide/detail?guide_id=1001", Value::object({{"guide_id", "1001"}}), ""},
         {"/city/guide/lijiyuding?guide_id=1001", Value::object(), ""},
         {"/personal/disbookdate", Value::object({{"serve_uid", "1001"}}), ""},
-        {"/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller},
+        {"/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770001")}}), traveller},
         {"/ticket/enable/count", Value::object(), traveller},
     };
     for (const auto& r : reads) {
@@ -188,7 +190,7 @@ TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothi
     db.reset();
     start();
     EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "新名字");
-    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"], "0000")
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770001")}}), traveller)["errCode"], "0000")
         << "the session outlived the restart";
 }
 
@@ -492,7 +494,7 @@ TEST_F(SampleStore, AStoreRemovedOrReplacedUnderTheRunningServerKeepsWhatWasAnsw
         start();
         EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], code == "0000" ? after : before);
         if (registered["errCode"] == "0000") EXPECT_EQ(logIn(phone, "abc123")["respBody"]["user"]["user_id"], phone);
-        EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"],
+        EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", orderNumber("770001")}}), traveller)["errCode"],
                   code == "0000" ? "0000" : "0107")
             << "the session kept with the world";
     }
@@ -560,9 +562,10 @@ TEST_F(SampleStore, AWriteOnAFullDiskIsRefusedAndSaidOnceWithItsCause) {
     EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "不满了");
 }
 
-// A kept world whose counters are gone, behind what its records hold, or at
-// the largest numbers: a new account and a new order still take numbers no
-// record holds, and none overflows.
+// A kept world whose counters are gone, behind what its records hold, at
+// the largest numbers, or ahead of the clock (as a clock set back leaves
+// them): a new account and a new order still take numbers no record holds,
+// above every kept number, and none overflows.
 TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
     for (const char* phone : {"13712340010", "13712340011"})
         ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"],
@@ -581,9 +584,15 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
     }
     for (const auto& [id, o] : earlier["orders"].members()) ids.insert(id);
     ASSERT_GE(lastUid, sample::SampleWorld::kFreshUids + 2);
-    ASSERT_TRUE(uids.count(std::to_string(lastUid - 1)));
-    ASSERT_TRUE(ids.count("880002"));
-    const std::string nextUid = std::to_string(lastUid + 1);
+    ASSERT_EQ(uids.size(), earlier["accounts"].count());
+    ASSERT_GE(ids.size(), 2u);
+    long long lastOrder = 0;
+    for (const auto& id : ids) lastOrder = std::max(lastOrder, std::stoll(id));
+    // Where a clock set back a minute would stand below them.
+    const long long ahead =
+        sample::SampleWorld::clockNumber(
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()) +
+        60 * sample::SampleWorld::kNumbersPerSecond;
 
     const long long intMax = INT_MAX, largest = INT64_MAX;
     struct Case {
@@ -591,10 +600,12 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
         Value counters;  // null: none kept
         std::string uid, order;  // what they give, when it is one number
     } cases[] = {
-        {"without counters", Value(), nextUid, "880003"},
-        {"behind the records", Value::object({{"uid", 5001}, {"order880000", 0}}), nextUid, "880003"},
-        {"at the int maximum", Value::object({{"uid", intMax}, {"order880000", intMax}}), nextUid, "2148363648"},
-        {"at the largest number", Value::object({{"uid", largest}, {"order880000", largest}}), "", ""},
+        {"without counters", Value(), "", ""},
+        {"behind the records", Value::object({{"uid", 5001}, {"order", 0}}), "", ""},
+        {"at the int maximum", Value::object({{"uid", intMax}, {"order", intMax}}), "", ""},
+        {"at the largest number", Value::object({{"uid", largest}, {"order", largest}}), "", ""},
+        {"ahead of the clock", Value::object({{"uid", ahead}, {"order", ahead}}), std::to_string(ahead + 1),
+         std::to_string(ahead + 1)},
     };
     int n = 20;
     for (const auto& c : cases) {
@@ -620,7 +631,8 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
         EXPECT_FALSE(uids.count(uid)) << uid;
         EXPECT_FALSE(ids.count(id)) << id;
         // Never back among the numbers the sample's and the earlier versions' accounts have.
-        if (!uid.empty() && uid.size() <= 16) EXPECT_GE(std::stoll(uid), sample::SampleWorld::kFreshUids) << uid;
+        if (!uid.empty() && uid.size() <= 16) EXPECT_GT(std::stoll(uid), lastUid) << uid;
+        if (!id.empty() && id.size() <= 16) EXPECT_GT(std::stoll(id), lastOrder) << id;
         if (!c.uid.empty()) EXPECT_EQ(uid, c.uid);
         if (!c.order.empty()) EXPECT_EQ(id, c.order);
     }
@@ -809,14 +821,20 @@ TEST_F(SampleStore, TheAlipayCountIsTheAccountsOwnReadStrictly) {
 // a new account or order never takes its key.
 TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
     const std::string traveller = session(sample::kTravellerPhone);
-    ASSERT_EQ(post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}), traveller)["errCode"], "0000");
+    const std::string paid = orderNumber("770002");
+    ASSERT_EQ(post("/travel/getItinerarys", Value::object({{"order_id", paid}}), traveller)["errCode"], "0000");
     const std::string phone = "13712340501";
     ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"], "0000");
     const std::string applicant = logIn(phone, "abc123")["respBody"]["user"]["uid"].stringValue();
-    const std::string nextUid = std::to_string(std::stoll(applicant) + 1);
     const std::string order = book(traveller, 30)["respBody"]["order"]["id"].stringValue();
     ASSERT_FALSE(order.empty());
-    const std::string nextOrder = std::to_string(std::stoll(order) + 1);
+    // The numbers the sequences would give next: kept ahead of the clock (as
+    // a clock set back leaves them), they are gone on from.
+    const long long ahead =
+        sample::SampleWorld::clockNumber(
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()) +
+        120 * sample::SampleWorld::kNumbersPerSecond;
+    const std::string nextUid = std::to_string(ahead + 1), nextOrder = std::to_string(ahead + 1);
 
     auto apply = [&] {
         const std::string signedIn = session(phone, "abc123");
@@ -824,7 +842,7 @@ TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
     };
     auto writeDays = [&] {
         const std::string guide = session(sample::kGuidePhone);
-        Value days = post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}), guide)["respBody"];
+        Value days = post("/travel/getItinerarys", Value::object({{"order_id", paid}}), guide)["respBody"];
         for (auto& d : days.mutableItems()) d.set("travel_content", "甲");
         return post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"].stringValue();
     };
@@ -848,7 +866,7 @@ TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
         const char* answer;
     } cases[] = {
         {"applications", applicant, apply, "1200"},
-        {"itineraries", "770002", writeDays, "1200"},
+        {"itineraries", paid, writeDays, "1200"},
         {"applications", nextUid, registerOne, "0000"},
         {"itineraries", nextOrder, bookOne, "0000"},
     };
@@ -860,6 +878,9 @@ TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
                 auto db = outside();
                 ASSERT_TRUE(db->run("INSERT OR REPLACE INTO records (kind, key, json) VALUES (?, ?, ?)",
                                     {std::string(c.kind), c.key, damage}));
+                for (const char* counter : {"uid", "order"})
+                    ASSERT_TRUE(db->run("INSERT OR REPLACE INTO records (kind, key, json) VALUES ('counters', ?, ?)",
+                                        {std::string(counter), std::to_string(ahead)}));
             }
             const std::string said = startSaying();
             EXPECT_EQ(linesWith(said, std::string(c.kind) + "/" + c.key + " cannot be read"), 1u) << said;

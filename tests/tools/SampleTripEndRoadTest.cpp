@@ -12,6 +12,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SampleOrderNumbers.h"
 #include "booking/SampleRoadFixture.h"
 #include "discover/YTTravelCommentViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
@@ -121,14 +122,14 @@ TEST_F(SampleTripEndRoad, BookPayMoveTheWorldPastTheTripRateAndTheGuideSeesTheRa
     shot("trip_end_rating_on_guide_page");
 }
 
-// The sample's paid order "770002" (three days from twenty days after the
+// The sample's paid order (770002: three days from twenty days after the
 // clock's 13 May): the traveller applies for its refund on its detail; it is
 // under way ("退款中") for both sides that day, the guide offered no
 // itinerary to write; from the next day of the sample world on it is
 // refunded, listed with the ended ones, for the traveller and the guide.
 TEST_F(SampleTripEndRoad, ApplyForARefundMoveTheWorldsDayAndBothSidesSeeItRefunded) {
-    const std::string id = "770002";
     auto mine = openOrders();
+    const std::string id = testsupport::sampleOrderNumberIn(folder.path() + "/sample-server", "770002");
     const std::string underWay = tab(mine, "/personal/queryOrderList", 1);
     openDetail(mine, underWay, id);
     tapText("申请退款");

@@ -98,12 +98,19 @@ protected:
     Value applyRefund(const std::string& id) {
         return post("/personal/backMoenyDo?agent=ABC", Value::object({{"order_id", id}}), traveller);
     }
+    // Whether the order is of that kind, by its place name's first digits
+    // ("77": the sample's guide services, "790": the first generation's…).
+    bool ofKind(const std::string& id, const std::string& kind) {
+        const Value kept = testsupport::keptWorld(folder.path() + "/world");
+        const long long k = testsupport::sampleOrderKind(kept["orders"][id]);
+        return kept["orders"].has(id) && std::to_string(k).rfind(kind, 0) == 0;
+    }
     // A paid trip to come of the traveller's with guide 1001, of the orders
-    // whose ids start so, its itinerary in that state ("0": none written).
-    std::string paidToCome(const std::string& prefix, const std::string& travelStatus = "0") {
+    // of that kind, its itinerary in that state ("0": none written).
+    std::string paidToCome(const std::string& kind, const std::string& travelStatus = "0") {
         const Value kept = testsupport::keptWorld(folder.path() + "/world");
         for (const auto& [id, o] : kept["orders"].members())
-            if (id.rfind(prefix, 0) == 0 && o["buyer"] == sample::kTravellerUid && o["guideUid"] == "1001" &&
+            if (ofKind(id, kind) && o["buyer"] == sample::kTravellerUid && o["guideUid"] == "1001" &&
                 o["record"]["travel_status"].str("0") == travelStatus && detail(id, false)["status"] == "1")
                 return id;
         return {};
@@ -140,7 +147,7 @@ protected:
             for (bool asGuide : {false, true}) {
                 SCOPED_TRACE(asGuide ? "guide" : "traveller");
                 EXPECT_EQ(detail(id, asGuide)["status"], status);
-                if (id.rfind("77", 0) == 0 || id.rfind("78", 0) == 0) {
+                if (ofKind(id, "77") || ofKind(id, "78")) {
                     std::string text;
                     EXPECT_EQ(listedTab(id, asGuide, &text), 2);
                     EXPECT_EQ(text, start + says);
@@ -156,11 +163,11 @@ protected:
     std::string traveller, guide;
 };
 
-// The sample's paid order "770002" runs three days from twenty days after the
+// The sample's paid order (770002) runs three days from twenty days after the
 // day it was made: paid through its last day, waiting for its rating the day
 // after, on both sides and in both generations; rated then, and done.
 TEST_F(SampleTripEnd, APaidTripWaitsForItsRatingOnceItsLastDayIsPastOnBothSides) {
-    const std::string id = "770002";
+    const std::string id = orderNumber("770002");
     startOn(0);
     ASSERT_EQ(detail(id, false)["status"], "1");  // the sample orders are made at this first look
     struct Case {
@@ -216,7 +223,7 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
     // Both generations' sample orders, and a refund applied for on one paid order.
     listPage(0, false);
     rows("/order/list", traveller, Value::object({{"type", "1"}}));
-    const Value refund = post("/personal/backMoenyDo?agent=ABC", Value::object({{"order_id", "770002"}}), traveller);
+    const Value refund = post("/personal/backMoenyDo?agent=ABC", Value::object({{"order_id", orderNumber("770002")}}), traveller);
     ASSERT_EQ(refund["errCode"], "0000") << refund.toJson();
     server->stop();
     const Value kept = testsupport::keptWorld(folder.path() + "/world");
@@ -228,7 +235,7 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
         if (o["record"]["is_confirm_payment"] == "2") refunding.insert(id);
     }
     std::set<std::string> kinds;
-    for (const auto& [id, status] : bought) kinds.insert(id.substr(0, 3));
+    for (const auto& [id, status] : bought) kinds.insert(std::to_string(testsupport::sampleOrderKind(kept["orders"][id])).substr(0, 3));
     // Current and first-generation orders, of services and of lines.
     ASSERT_TRUE(kinds.count("770") && kinds.count("780") && kinds.count("790") && kinds.count("795")) << kept["orders"].toJson();
 
@@ -253,13 +260,13 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
     // A first-generation trip that was paid and to come is rated as any other.
     std::string firstPaid;
     for (const auto& [id, was] : bought)
-        if (firstPaid.empty() && id.rfind("790", 0) == 0 && was == "1" && detail(id, false)["uid"] == "1001") firstPaid = id;
+        if (firstPaid.empty() && ofKind(id, "790") && was == "1" && detail(id, false)["uid"] == "1001") firstPaid = id;
     ASSERT_FALSE(firstPaid.empty());
     const Value rated = rate(firstPaid, "1001");
     EXPECT_EQ(rated["errCode"], "0000") << rated.toJson();
     EXPECT_EQ(detail(firstPaid, true)["status"], "3");
     // A refund applied for is no trip to rate.
-    EXPECT_EQ(rate("770002", "1001")["errCode"], "0001");
+    EXPECT_EQ(rate(orderNumber("770002"), "1001")["errCode"], "0001");
 }
 
 // What a row of the current lists says of its trip, for the traveller and the
@@ -273,29 +280,29 @@ TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsUnderWayIsGoneOrWasRefun
     struct Case {
         const char* name;
         int shift;
-        const char* id;
+        std::string id;
         int tab;
         const char* says;  // after the first day
     } cases[] = {
-        {"unpaid, to come", 0, "770001", 0, "将开始的旅行"},
-        {"paid, to come", 0, "770002", 1, "将开始的旅行"},
-        {"to rate, gone", 0, "770003", 2, "去过的旅程"},
-        {"rated, gone", 0, "770004", 2, "去过的旅程"},
-        {"refunded", 0, "770005", 2, "的旅行已退款"},
-        {"featured line paid, to come", 0, "780002", 1, "将开始的旅行"},
-        {"featured line refunded", 0, "780005", 2, "的旅行已退款"},
+        {"unpaid, to come", 0, orderNumber("770001"), 0, "将开始的旅行"},
+        {"paid, to come", 0, orderNumber("770002"), 1, "将开始的旅行"},
+        {"to rate, gone", 0, orderNumber("770003"), 2, "去过的旅程"},
+        {"rated, gone", 0, orderNumber("770004"), 2, "去过的旅程"},
+        {"refunded", 0, orderNumber("770005"), 2, "的旅行已退款"},
+        {"featured line paid, to come", 0, orderNumber("780002"), 1, "将开始的旅行"},
+        {"featured line refunded", 0, orderNumber("780005"), 2, "的旅行已退款"},
         // By where the world's day stands on the trip's days (770002: the 20th to the 22nd day ahead).
-        {"unpaid, lapsed, to come", 1, "770001", 0, "将开始的旅行 · "},
-        {"featured line paid, on its first day", 10, "780002", 1, "开始的旅行进行中"},
-        {"paid, on its first day", 20, "770002", 1, "开始的旅行进行中"},
-        {"paid, on its second day", 21, "770002", 1, "开始的旅行进行中"},
-        {"unpaid, lapsed, its first day past", 21, "770001", 0, " · "},
-        {"paid, on its last day", 22, "770002", 1, "开始的旅行进行中"},
-        {"paid, the day after its last", 23, "770002", 2, "去过的旅程"},
-        {"paid, its days now past", 400, "770002", 2, "去过的旅程"},
-        {"unpaid, lapsed, its days past", 400, "770001", 0, " · "},
-        {"refunded, its days now past", 400, "770005", 2, "的旅行已退款"},
-        {"featured line paid, its days now past", 400, "780002", 2, "去过的旅程"},
+        {"unpaid, lapsed, to come", 1, orderNumber("770001"), 0, "将开始的旅行 · "},
+        {"featured line paid, on its first day", 10, orderNumber("780002"), 1, "开始的旅行进行中"},
+        {"paid, on its first day", 20, orderNumber("770002"), 1, "开始的旅行进行中"},
+        {"paid, on its second day", 21, orderNumber("770002"), 1, "开始的旅行进行中"},
+        {"unpaid, lapsed, its first day past", 21, orderNumber("770001"), 0, " · "},
+        {"paid, on its last day", 22, orderNumber("770002"), 1, "开始的旅行进行中"},
+        {"paid, the day after its last", 23, orderNumber("770002"), 2, "去过的旅程"},
+        {"paid, its days now past", 400, orderNumber("770002"), 2, "去过的旅程"},
+        {"unpaid, lapsed, its days past", 400, orderNumber("770001"), 0, " · "},
+        {"refunded, its days now past", 400, orderNumber("770005"), 2, "的旅行已退款"},
+        {"featured line paid, its days now past", 400, orderNumber("780002"), 2, "去过的旅程"},
     };
     int shift = 0;
     for (const auto& c : cases) {
@@ -321,7 +328,7 @@ TEST_F(SampleTripEnd, ARefundAppliedForIsSettledOnceTheWorldsDayIsPastTheDayItWa
     startOn(0);
     listPage(0, false);
     rows("/order/list", traveller, Value::object({{"type", "1"}}));  // both generations' sample orders
-    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    const std::vector<std::string> ids = {orderNumber("770002"), orderNumber("780002"), paidToCome("790"), paidToCome("795")};
     for (const auto& id : ids) {
         ASSERT_FALSE(id.empty());
         const Value applied = applyRefund(id);
@@ -400,9 +407,9 @@ TEST_F(SampleTripEnd, NoItineraryIsWrittenForAnOrderUnderRefundRefundedOrEndedNo
     startOn(0);
     listPage(0, false);
     rows("/order/list", traveller, Value::object({{"type", "1"}}));
-    const std::string open = "780002", sentBack = paidToCome("790", "2");
+    const std::string open = orderNumber("780002"), sentBack = paidToCome("790", "2");
     ASSERT_FALSE(sentBack.empty());
-    ASSERT_TRUE(offersItinerary("770002"));
+    ASSERT_TRUE(offersItinerary(orderNumber("770002")));
     ASSERT_TRUE(offersItinerary(sentBack));
     // A paid trip to come without a refund: offered and written (before the
     // world's day passes it, which ends it for good).
@@ -410,16 +417,16 @@ TEST_F(SampleTripEnd, NoItineraryIsWrittenForAnOrderUnderRefundRefundedOrEndedNo
     const Value written = writeItinerary(open);
     EXPECT_EQ(written["errCode"], "0000") << written.toJson();
     EXPECT_FALSE(detail(open, true)["itinerary_id"].stringValue().empty());
-    for (const std::string& id : {std::string("770002"), sentBack}) ASSERT_EQ(applyRefund(id)["errCode"], "0000");
+    for (const std::string& id : {orderNumber("770002"), sentBack}) ASSERT_EQ(applyRefund(id)["errCode"], "0000");
     struct Case {
         const char* name;
         std::string id;
         bool first;  // writing one, else changing the one sent back
-    } cases[] = {{"under refund, then refunded", "770002", true},
+    } cases[] = {{"under refund, then refunded", orderNumber("770002"), true},
                  {"itinerary sent back, under refund, then refunded", sentBack, false},
-                 {"refunded", "770005", true},
-                 {"trip over, to rate", "770003", true},
-                 {"trip over, rated", "770004", true}};
+                 {"refunded", orderNumber("770005"), true},
+                 {"trip over, to rate", orderNumber("770003"), true},
+                 {"trip over, rated", orderNumber("770004"), true}};
     for (int shift : {0, 1, 400}) {
         SCOPED_TRACE("day shift " + std::to_string(shift));
         startOn(shift);
@@ -444,7 +451,7 @@ TEST_F(SampleTripEnd, ARefundSeenSettledStaysSettledWhenTheWorldsDayMovesBack) {
     startOn(0);
     listPage(0, false);
     rows("/order/list", traveller, Value::object({{"type", "1"}}));  // both generations' sample orders
-    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    const std::vector<std::string> ids = {orderNumber("770002"), orderNumber("780002"), paidToCome("790"), paidToCome("795")};
     for (const auto& id : ids) {
         ASSERT_FALSE(id.empty());
         ASSERT_EQ(applyRefund(id)["errCode"], "0000") << id;
@@ -475,7 +482,7 @@ TEST_F(SampleTripEnd, ASampleRefundKeepsTheAmountItWasRefunded) {
         return q;
     };
     const std::map<std::string, std::pair<const char*, const char*>> refunded = {
-        {"770005", {"1", "50 %"}}, {"780005", {"2", "20 %"}}};  // 20 and 10 days ahead under "宽松"
+        {orderNumber("770005"), {"1", "50 %"}}, {orderNumber("780005"), {"2", "20 %"}}};  // 20 and 10 days ahead under "宽松"
     std::map<std::string, Value> quoted;
     for (const auto& [id, tier] : refunded) {
         SCOPED_TRACE(id);
@@ -494,12 +501,14 @@ TEST_F(SampleTripEnd, ASampleRefundKeepsTheAmountItWasRefunded) {
     }
 
     // Kept by an earlier version with no quote.
+    const std::string refundedService = orderNumber("770005");
     server->stop();
     server.reset();
     {
         plat::Database db;
         ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
-        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = '770005'");
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
+        read.bindAll({refundedService});
         ASSERT_TRUE(read.step());
         Value order = Value::parse(read.text(0)).value_or(Value());
         read.reset();
@@ -507,19 +516,19 @@ TEST_F(SampleTripEnd, ASampleRefundKeepsTheAmountItWasRefunded) {
         Value record = order["record"];
         record.set("back_money", Value());
         order.set("record", record);
-        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = '770005'", {order.toJson()}));
+        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {order.toJson(), refundedService}));
     }
     testing::internal::CaptureStderr();
     startOn(18);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("the refunded sample order 770005 kept no quote"), std::string::npos) << said;
-    EXPECT_EQ(said.find("780005"), std::string::npos) << said;
-    EXPECT_EQ(quote("770005", false).toJson(), quoted["770005"].toJson()) << "as of its making, not of the world's day";
+    EXPECT_NE(said.find("the refunded sample order " + refundedService + " kept no quote"), std::string::npos) << said;
+    EXPECT_EQ(said.find(orderNumber("780005")), std::string::npos) << said;
+    EXPECT_EQ(quote(orderNumber("770005"), false).toJson(), quoted[orderNumber("770005")].toJson()) << "as of its making, not of the world's day";
     testing::internal::CaptureStderr();
     startOn(0);
     const std::string again = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(again.find("770005"), std::string::npos) << again;
-    EXPECT_EQ(quote("770005", false).toJson(), quoted["770005"].toJson());
+    EXPECT_EQ(again.find(orderNumber("770005")), std::string::npos) << again;
+    EXPECT_EQ(quote(orderNumber("770005"), false).toJson(), quoted[orderNumber("770005")].toJson());
 }
 
 // A trip the world saw ended, at a later world's day, stays ended once the
@@ -529,16 +538,16 @@ TEST_F(SampleTripEnd, ATripSeenEndedStaysEndedWhenTheWorldsDayMovesBack) {
     startOn(0);
     listPage(0, false);
     rows("/order/list", traveller, Value::object({{"type", "1"}}));
-    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    const std::vector<std::string> ids = {orderNumber("770002"), orderNumber("780002"), paidToCome("790"), paidToCome("795")};
     for (const auto& id : ids) ASSERT_FALSE(id.empty());
     startOn(400);
     for (const auto& id : ids) EXPECT_EQ(detail(id, false)["status"], "2") << id;
     startOn(0);
     expectSettled(ids, "2", "去过的旅程");
-    ASSERT_EQ(rate("770002", "1001")["errCode"], "0000");
+    ASSERT_EQ(rate(orderNumber("770002"), "1001")["errCode"], "0000");
     startOn(0);
-    for (bool asGuide : {false, true}) EXPECT_EQ(detail("770002", asGuide)["status"], "3");
-    expectSettled({"780002", ids[2], ids[3]}, "2", "去过的旅程");
+    for (bool asGuide : {false, true}) EXPECT_EQ(detail(orderNumber("770002"), asGuide)["status"], "3");
+    expectSettled({orderNumber("780002"), ids[2], ids[3]}, "2", "去过的旅程");
 }
 
 // The first screens' featured-line order page writes its first day as every

@@ -293,7 +293,7 @@ TEST_F(SampleUnreadableMarks, ABookThatCannotBeReadGoesOnUnderAKeyOfItsOwn) {
     prepare();
     std::vector<Case> cases;
     const std::vector<std::string> sequences = keysOf("counters");
-    for (const char* drawn : {"uid", "session", "order770000", "order780000", "order790000", "order795000", "freeTravelLine"})
+    for (const char* drawn : {"uid", "session", "order", "freeTravelLine"})
         EXPECT_NE(std::find(sequences.begin(), sequences.end(), drawn), sequences.end()) << drawn;
     for (const auto& name : sequences)
         cases.push_back({"counters", name,

@@ -21,6 +21,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SampleOrderNumbers.h"
 #include "support/TempDir.h"
 
 using plat::Value;
@@ -221,8 +222,10 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
 // himself, and cannot book himself.
 TEST_F(SampleWorldAgrees, AGuideIsNeverHisOwnBuyer) {
     const std::string guide = signIn(sample::kGuidePhone);
-    ASSERT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "770001"}}), guide)["errCode"], "0000");
-    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), guide)["errCode"], "0001");
+    get("/Guide15/queryServerOrder?uid=1001&tabIndex=0", guide);  // the sample traveller's orders, which he serves
+    const std::string first = testsupport::sampleOrderNumber(testsupport::keptWorld(folder.path() + "/world"), "770001");
+    ASSERT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", first}}), guide)["errCode"], "0000");
+    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", first}}), guide)["errCode"], "0001");
     for (int tab = 0; tab < 3; ++tab) {
         const std::string mine = get("/personal/queryOrderList?uid=1001&tabIndex=" + std::to_string(tab), guide);
         EXPECT_NE(mine.find("暂无订单"), std::string::npos) << tab;

@@ -31,6 +31,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SampleOrderNumbers.h"
 #include "support/TempDir.h"
 #include "support/SamplePayment.h"
 
@@ -180,7 +181,9 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
               std::string::npos);
 
     // Any unpaid order the list offers can be paid.
-    for (const std::string& listed : {std::string("770001"), std::string("780001")}) {
+    const Value kept = testsupport::keptWorld(folder.path() + "/world");
+    for (const std::string& listed :
+         {testsupport::sampleOrderNumber(kept, "770001"), testsupport::sampleOrderNumber(kept, "780001")}) {
         ASSERT_NE(unpaid.find("订单 " + listed), std::string::npos) << listed;
         const Value ali = post("/pay/prepayali", Value::object({{"orderid", listed}}), traveller);
         EXPECT_EQ(ali["errCode"], "0000") << listed;

@@ -133,7 +133,7 @@ private:
     Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<DayKey>& dayKeys,
                     int days, int travellers, int64_t cents, int type, const Value& content, const Value& coupon,
                     const Value& insured) {
-        const std::string id = world_.newOrderId(880000);
+        const std::string id = world_.newOrderId();
         const Value* city = areaOf(area);
         Value flights = Value::array();
         for (const auto& f : c.args["fligt"].items())

@@ -80,7 +80,7 @@ private:
 
     // Orders live in the world store, so payment, the order lists and the
     // guide's busy days all see them.
-    std::string nextId() { return ctx_.world->newOrderId(770000); }
+    std::string nextId() { return ctx_.world->newOrderId(); }
 
     // A like is a record of the account and the guide (SampleWorld::guideLikes),
     // kept once however often it is sent; "-1" removes it.

@@ -24,8 +24,9 @@ namespace {
 
 using plat::Value;
 
-// The numbers of the first generation's sample orders: services, then lines.
-constexpr int kServiceBlock = 790000, kLineBlock = 795000;
+// Where earlier versions numbered the first generation's sample orders
+// (services, then lines from 795001): those kept before their content was.
+constexpr int kServiceBlock = 790000;
 
 // A day counted from the world's today (SampleWorld::now), as "yyyyMMdd".
 std::string dayKey(double now, int offset) {
@@ -300,7 +301,7 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
         p.itinerary = s.itinerary;
         p.createdMs = millisAgo(now, s.createdAgo);
         p.remark = s.remark;
-        const std::string id = world.newOrderId(kServiceBlock);
+        const std::string id = world.newOrderId();
         if (auto o = serviceOrder(world, p, id)) world.orders[id] = std::move(*o);
     }
     const struct {
@@ -310,7 +311,7 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
         double createdAgo;
     } lines[] = {{"0", 2, 35, 2, 10 * 60}, {"1", 0, 15, 2, 4 * 86400}, {"3", 0, -20, 2, 40 * 86400}};
     for (const auto& l : lines) {
-        const std::string id = world.newOrderId(kLineBlock);
+        const std::string id = world.newOrderId();
         if (auto o = lineOrder(world, buyerUid, guide(l.guide), l.status, dayKey(now, l.start), l.travellers,
                                millisAgo(now, l.createdAgo), id))
             world.orders[id] = std::move(*o);

@@ -126,7 +126,7 @@ private:
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, days, 20);
             const std::string made = sampleMadeAt(status, days, 20);
-            const std::string id = world_.newOrderId(770000);
+            const std::string id = world_.newOrderId();
             SampleOrder o;
             o.sample = true;
             o.buyer = c.uid;
@@ -169,7 +169,7 @@ private:
     // ---- featured-line orders ----
 
     // The first guide's first featured line, booked for three travellers with
-    // the guide's first pick-up service, once in each state (ids from 780001).
+    // the guide's first pick-up service, once in each state.
     // Every sample order the caller buys, the first generation's included:
     // the current lists and details show them all at the first look.
     void ensureOwnOrders(const ModuleCall& c) {
@@ -226,7 +226,7 @@ private:
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
             const std::string made = sampleMadeAt(status, int(line["day"].intValue()), 10);
-            const std::string id = world_.newOrderId(780000);
+            const std::string id = world_.newOrderId();
             SampleOrder o;
             o.sample = true;
             o.buyer = buyer;
