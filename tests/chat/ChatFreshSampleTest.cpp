@@ -394,7 +394,9 @@ TEST_P(ChatSampleSetBack, TheNextPersonTakesNoneOfTheLostAccountsIdsLinesOrWaiti
         fs::resize_file(log, 0);
     }
     startProgram();
-    for (const auto& a : testsupport::keptWorld(sampleFolder())["accounts"].items())
+    const Value keptAfter = testsupport::keptWorld(sampleFolder());
+    ASSERT_TRUE(keptAfter["accounts"].isArray());
+    for (const auto& a : keptAfter["accounts"].items())
         ASSERT_NE(a["phone"].stringValue(), firstPhone) << "the lost account is lost";
 
     // Person B registers on the same phone: numbers of its own, an empty chat.

@@ -21,7 +21,6 @@
 #include "support/SampleKeptWorld.h"
 #include "support/SampleOrderNumbers.h"
 #include "support/SampleOrderNumbers.h"
-#include "support/SampleServerProcess.h"
 #include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
 #include "platform/foundation/Dates.h"
@@ -251,8 +250,7 @@ TEST_F(ItineraryRoad, APickUpAndALaterWalkAreTwoDaysOfTheItinerary) {
 // ---- fresh worlds ----------------------------------------------------------------
 
 // The sample started afresh as the README says (stopped, its folder removed,
-// started again), in a process of its own each time, beside one guide's
-// phone: the new world's orders take numbers the earlier one never gave, so
+// started again) beside one guide's phone: the new world's orders take numbers the earlier one never gave, so
 // the plan the guide left unsent for one person's order stays with it.
 class ItineraryFreshWorlds : public ItineraryRoad {
 protected:
@@ -264,20 +262,21 @@ protected:
     void startAfresh() {
         world.reset();
         std::filesystem::remove_all(folder());
-        world = std::make_unique<testsupport::ServerProcess>(folder());
-        Bundle::main().set("baseUrl", "127.0.0.1:" + std::to_string(world->port()));
+        world = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, folder());
+        Bundle::main().set("baseUrl", world->hostPort());
     }
     // A call as another person's phone makes it; `cookie` takes the session it is answered with.
     HttpResponse call(const std::string& pathAndQuery, const Value* args, std::string& cookie) {
         HttpRequest req;
-        req.url = world->base() + pathAndQuery;
+        req.url = "http://" + world->hostPort() + pathAndQuery;
         req.timeoutSeconds = testsupport::kServerWait;
         if (args) {
             req.method = "POST";
             req.headers.push_back({"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"});
             req.body = formUrlEncode({{"id", "I"}, {"plainText", args->toJson()}});
         }
-        req.headers.push_back({"Cookie", cookie.empty() ? "device_id=202406011200007100;clinetid=I;phone=;" : cookie});
+        const std::string device = "device_id=202406011200007100;clinetid=I;phone=;";
+        req.headers.push_back({"Cookie", cookie.empty() ? device : cookie + ";" + device});
         HttpResponse r = HttpClient::sendSync(req);
         if (const std::string set = r.header("Set-Cookie"); !set.empty()) cookie = set.substr(0, set.find(';'));
         return r;
@@ -297,19 +296,23 @@ protected:
             {{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}});
         const std::string uid = answerOf(call("/login?agent=ABC", &logIn, cookie))["respBody"]["user"]["uid"].stringValue();
         EXPECT_FALSE(uid.empty());
-        EXPECT_EQ(call("/personal/queryOrderList?uid=" + uid + "&tabIndex=1", nullptr, cookie).status, 200);
+        const HttpResponse listed = call("/personal/queryOrderList?uid=" + uid + "&tabIndex=1", nullptr, cookie);
+        EXPECT_EQ(listed.status, 200);
+        EXPECT_NE(listed.body.find("订单 "), std::string::npos) << listed.body;
         return uid;
     }
     // The orders the world keeps, and the paid one of that person's that 王小九 serves.
     std::set<std::string> orderNumbers() {
         std::set<std::string> out;
-        for (const auto& [id, o] : testsupport::keptWorld(folder())["orders"].members()) out.insert(id);
+        const Value kept = testsupport::keptWorld(folder());
+        for (const auto& [id, o] : kept["orders"].members()) out.insert(id);
         return out;
     }
     std::string paidOrderOf(const std::string& uid) {
-        for (const auto& [id, o] : testsupport::keptWorld(folder())["orders"].members())
-            if (o["buyer"] == uid && o["guideUid"] == "1001" && o["record"]["status"] == "1" &&
-                o["record"]["order_type"] == "1")
+        const Value kept = testsupport::keptWorld(folder());
+        for (const auto& [id, o] : kept["orders"].members())
+            if (o["buyer"].stringValue() == uid && o["guideUid"].stringValue() == "1001" &&
+                o["record"]["status"].stringValue() == "1" && o["record"]["order_type"].stringValue() == "1")
                 return id;
         return {};
     }
@@ -325,7 +328,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    std::unique_ptr<testsupport::ServerProcess> world;
+    std::unique_ptr<sample::SampleServer> world;
 };
 
 TEST_F(ItineraryFreshWorlds, TheSecondWorldsOrdersTakeNoEarlierNumberAndTheUnsentPlanStaysWithItsOrder) {

@@ -299,7 +299,9 @@ TEST_P(SampleNumbersSetBack, TheNextStartNumbersAboveEveryNumberTheLostRunGave) 
         fs::resize_file(dir() + "/" + SampleWorld::kStoreFile + "-wal", 0);
     }
     startProcess();
-    for (const auto& a : kept()["accounts"].items())
+    const Value keptAfter = kept();
+    ASSERT_TRUE(keptAfter["accounts"].isArray());
+    for (const auto& a : keptAfter["accounts"].items())
         ASSERT_FALSE(lostUids.count(a["user"]["uid"].stringValue())) << "the lost run's accounts are lost";
 
     std::set<std::string> made;
