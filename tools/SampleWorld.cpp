@@ -299,7 +299,11 @@ int64_t SampleWorld::nextClocked(const std::string& counter) {
     for (double at = machineSeconds(); clockInRange(at); at = machineSeconds()) {
         const int64_t now = clockNumber(at);
         if (now > n || n - now > kNumbersPerSecond) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(10 * (n - now + 1)));
+        // A few hundred-thousandths at most, as a rule: a sleep would take longer.
+        if (n - now < 10)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(10 * (n - now + 1)));
     }
     last = n;
     counters[counter] = n;
