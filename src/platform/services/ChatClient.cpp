@@ -1,4 +1,5 @@
 #include "platform/services/ChatClient.h"
+#include "platform/services/ChatRefusal.h"
 
 #include "platform/foundation/Bundle.h"
 
@@ -1262,7 +1263,12 @@ const ChatError kNoAccount{chaterror::NotLoggedIn, "no account is signed in to t
 void ChatClient::refuseUnowned(const MessagePtr& message, MessageCompletion completion) {
     // A line with no author is neither kept nor sent; the person is asked to sign in.
     message->deliveryState = DeliveryState::Failed;
-    signInLapsed(kNoAccount);
+    // The lapse as signInLapsed reports it, naming the line.
+    autoLogin_ = false;
+    saveSetting("autoLogin", "0");
+    const Value info = Value::object({{kRefusedMessageKey, message->messageId}});
+    postToDelegates([info](ChatClientDelegate& d) { d.willAutoLoginWithInfo(info, kNoAccount); });
+    postToDelegates([info](ChatClientDelegate& d) { d.didAutoLoginWithInfo(info, kNoAccount); });
     std::weak_ptr<bool> alive = alive_;
     if (completion)
         RunLoop::main().post([alive, message, completion = std::move(completion)] {
