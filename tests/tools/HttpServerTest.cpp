@@ -856,17 +856,19 @@ std::string fileBytes(size_t size) {
     return bytes;
 }
 
-// A reader that takes an answer far slower than the server's send buffer
-// empties within the idle time (the shortest a server takes) is never cut
-// for it: it gets the file whole. Quiet afterwards, its connection is closed.
+// A reader at 10 KB/s takes an answer far slower than the server's send
+// buffer empties within the idle time (two seconds here, ten for the
+// program): the server writes nothing for longer than that, yet the reader is
+// never cut for it and gets the file whole. Quiet afterwards, its connection
+// is closed.
 TEST(HttpServerSlowReader, AnAnswerReadSlowlyComesWholeAndTheQuietConnectionAfterItIsClosed) {
-    const std::string bytes = fileBytes(256 * 1024);
+    const std::string bytes = fileBytes(160 * 1024);
     HttpServer::Limits limits;
-    limits.idle = std::chrono::seconds(1);
+    limits.idle = std::chrono::seconds(2);
     FileServer server(bytes, limits);
     SlowLine phone(server.port());
     ASSERT_TRUE(phone.ok());
-    phone.readAtPace(1024, std::chrono::milliseconds(50));
+    phone.readAtPace(1024, std::chrono::milliseconds(100));
     ASSERT_TRUE(phone.body());
     EXPECT_EQ(phone.body()->size(), bytes.size());
     EXPECT_TRUE(*phone.body() == bytes);
