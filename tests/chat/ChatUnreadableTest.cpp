@@ -6,7 +6,8 @@
 // cannot be read is never drawn as an empty line: it is set aside, named on
 // stderr, and "聊天消息同步" brings it back from the relay. A picture that
 // cannot be read is fetched again from the relay, its bubble's thumbnail too;
-// with no copy anywhere the tap says so.
+// with no copy anywhere the tap says so. A picture whose record on the relay
+// a crash's cut log lost still opens at its receiver's tap.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "account/YTSetUpViewController.h"
 #include "chat/SampleChatFixture.h"
 #include "chat/YTChatWithTableViewCell.h"
@@ -28,6 +30,7 @@
 #include "rules/ChatRecords.h"
 #include "screenkit/Toast.h"
 #include "support/RelayProxy.h"
+#include "support/SampleServerProcess.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -422,6 +425,81 @@ TEST_F(ChatUnreadable, ACutPictureWithNoCopyAnywhereIsToldAtItsTap) {
     EXPECT_FALSE(hintShown("大图获取失败!"));
     EXPECT_EQ(tapPicture(sent->messageId, red), Tapped::Told);
     relay.release();
+}
+
+// The sample server in a process of its own, killed as a crash kills it.
+class ChatPictureRecordLost : public ChatUnreadable {
+protected:
+    void SetUp() override {
+        ChatUnreadable::SetUp();
+        server = std::make_unique<testsupport::ServerProcess>(folder.path());
+        url = server->base();
+        chat().setServiceUrl(url, 0, 1);
+        guide.setServiceUrl(url, 0, 1);
+    }
+    void TearDown() override {
+        ChatUnreadable::TearDown();
+        server.reset();
+    }
+    std::string store() const { return folder.path() + "/" + sample::SampleWorld::kStoreFile; }
+    // What the log holds goes into the store file: what follows is all in the log.
+    bool logEmptied() {
+        for (int i = 0; i < 50; ++i) {
+            server->pause();
+            bool emptied = false;
+            {
+                Database db;
+                if (db.open(store())) {
+                    auto st = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+                    emptied = st.step() && st.integer(0) == 0;
+                }
+            }
+            server->resume();
+            if (emptied) return true;
+            advance(0.1);
+        }
+        return false;
+    }
+    testsupport::TempDir folder;
+    std::unique_ptr<testsupport::ServerProcess> server;
+};
+
+// 王小九 writes "pw2-看图" and sends a picture; the traveller's chat shows both.
+// Both programs end; the server is killed and its log cut to nothing, which
+// takes the picture's record with it. At the next start the traveller's tap
+// on the picture opens it: the bytes the relay kept are still sent to her.
+TEST_F(ChatPictureRecordLost, TheReceiversTapOpensAPictureWhoseRecordACutLogLost) {
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    ASSERT_TRUE(logEmptied());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const Rgb blue{30, 120, 200};
+    guideSends(MessageBody::makeText("pw2-看图"));
+    auto body = guide.makeImageBody(*Image::solid(480, 640, blue.r, blue.g, blue.b, 255), 0.8);
+    ASSERT_TRUE(body);
+    const std::string id = guideSends(*body)->messageId;
+    ASSERT_TRUE(waitFor([&] { return bubbleShows(id, blue); }, 0.2)) << "the thumbnail, fetched as it came";
+    EXPECT_TRUE(driver().find(ViewQuery::text("pw2-看图")));
+    const std::string remote = held(id)->firstBody()->remotePath;
+    const std::string kept = folder.path() + "/messaging/files/" + remote.substr(remote.rfind('/') + 1);
+    ASSERT_TRUE(fileExists(kept)) << remote;
+
+    endProgram();
+    guide.resetForTests();
+    const int port = server->port();
+    server->kill();
+    const std::string log = store() + "-wal";
+    std::error_code ec;
+    ASSERT_GT(std::filesystem::file_size(log, ec), 0u) << "the log holds the picture's record";
+    std::filesystem::resize_file(log, 0);
+    server = std::make_unique<testsupport::ServerProcess>(folder.path(), port);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    EXPECT_TRUE(fileExists(kept)) << "its bytes are kept";
+    openGuideChat();
+    EXPECT_EQ(tapPicture(id, blue), Tapped::Viewer);
+    EXPECT_FALSE(hintShown("大图获取失败!"));
+    EXPECT_TRUE(reads(held(id)->firstBody()->localPath));
 }
 
 }  // namespace
