@@ -238,7 +238,6 @@ struct MessagingRelay::Impl {
     // keys of kept lines that made way and are not yet removed from the store.
     RelayHistory history;
     std::set<std::string> unsavedHistoryGone;
-    std::mt19937_64 rng{std::random_device{}()};
     uint64_t keptPerAccount = 0;
     // Records changed in memory and not yet written, by key: each is written
     // as it is held when the write comes (gone: removed).
@@ -277,15 +276,8 @@ struct MessagingRelay::Impl {
 
     std::string fileFolder() const { return folder + "/files"; }
 
-    std::string randomHex() {
-        static const char* hex = "0123456789abcdef";
-        std::string id;
-        for (int i = 0; i < 2; ++i) {
-            uint64_t n = rng();
-            for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
-        }
-        return id;
-    }
+    // A sign-in's token and a file's id both stand for a right: from the system's generator.
+    std::string randomHex() { return plat::randomHex(16); }
 
     // The hash of the request's bearer token, worked out before any lock is
     // taken; empty when it carries none.

@@ -381,7 +381,6 @@ struct SampleServer::Impl {
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
     std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
-    std::mt19937_64 rng{std::random_device{}()};
 
     std::mutex picMu;
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
@@ -799,15 +798,8 @@ std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
     return std::nullopt;
 }
 
-std::string SampleServer::Impl::newSessionId() {
-    static const char* hex = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 2; ++i) {
-        uint64_t n = rng();
-        for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
-    }
-    return id;
-}
+// A session id is a sign-in: from the system's generator, not one a guess could follow.
+std::string SampleServer::Impl::newSessionId() { return plat::randomHex(16); }
 
 void SampleServer::Impl::attachSession(Call& call) {
     if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
