@@ -189,6 +189,11 @@ TEST(PageSalvage, DamagedPagesCostOnlyTheirOwnRows) {
         {"zeroed top page", [&](std::string& b) { zeroPage(b, m.linesRoot); }, {}, false, {m.linesRoot}},
         {"zeroed leaf", [&](std::string& b) { zeroPage(b, leaf); }, {leaf}, true, {leaf}},
         {"garbage leaf", [&](std::string& b) { garblePage(b, leaf, 7); }, {leaf}, true, {leaf}},
+        {"leaf garbled past its header",
+         [&](std::string& b) {
+             for (size_t i = size_t(leaf - 1) * kPage + 100; i < size_t(leaf) * kPage; i += 7) b[i] = char(0xA5);
+         },
+         {leaf}, true, {leaf}},
         {"two leaves", [&](std::string& b) { zeroPage(b, leaf); garblePage(b, other, 9); }, {leaf, other}, true,
          {std::min(leaf, other), std::max(leaf, other)}},
         {"zeroed first page", [&](std::string& b) { zeroPage(b, 1); }, {}, false, {1}},

@@ -257,6 +257,12 @@ private:
         return reinterpret_cast<const uint8_t*>(file_.data()) + off;
     }
     std::optional<BtreePage> parse(uint32_t n) const;
+    // The bytes a cell takes on its page, 0 when it does not read.
+    uint32_t cellSize(uint32_t n, const BtreePage& bp, uint32_t off) const;
+    // Cells, free blocks and fragments fill the content area exactly, none
+    // over another, as on every page SQLite writes: bytes of a page garbled
+    // past its header show here.
+    bool layoutHolds(uint32_t n, const BtreePage& bp) const;
     uint32_t cellOffset(uint32_t n, const BtreePage& bp, uint32_t i) const;
     uint32_t localSize(uint64_t payload, bool tableLeaf) const;
     // Follows an overflow chain for `need` bytes into out; false when it breaks.
@@ -355,6 +361,64 @@ uint32_t Reader::cellOffset(uint32_t n, const BtreePage& bp, uint32_t i) const {
     return off;
 }
 
+uint32_t Reader::cellSize(uint32_t n, const BtreePage& bp, uint32_t off) const {
+    const uint8_t* p = page(n);
+    const uint8_t* end = p + usable_;
+    uint64_t size = 0, key = 0;
+    uint64_t at = off;
+    if (bp.type == 5) {
+        if (at + 4 > usable_) return 0;
+        size_t k = varint(p + at + 4, end, key);
+        return k ? uint32_t(4 + k) : 0;
+    }
+    if (bp.type == 2) at += 4;
+    if (at >= usable_) return 0;
+    size_t a = varint(p + at, end, size);
+    if (!a) return 0;
+    at += a;
+    if (bp.type == 13) {
+        size_t b = at < usable_ ? varint(p + at, end, key) : 0;
+        if (!b) return 0;
+        at += b;
+    }
+    if (size > uint64_t(pageCount_) * usable_) return 0;
+    const uint32_t local = localSize(size, bp.type == 13);
+    at += local + (local < size ? 4 : 0);
+    at = std::max<uint64_t>(at, uint64_t(off) + 4);  // no cell takes fewer than four bytes
+    return at > usable_ ? 0 : uint32_t(at - off);
+}
+
+bool Reader::layoutHolds(uint32_t n, const BtreePage& bp) const {
+    const uint8_t* p = page(n);
+    const uint32_t h = n == 1 ? 100 : 0;
+    uint32_t content = be16(p + h + 5);
+    if (content == 0) content = 65536;
+    std::vector<std::pair<uint32_t, uint32_t>> used;  // start, end
+    used.reserve(bp.cells + 8);
+    for (uint32_t i = 0; i < bp.cells; ++i) {
+        uint32_t off = cellOffset(n, bp, i);
+        uint32_t size = off >= content ? cellSize(n, bp, off) : 0;
+        if (!size) return false;
+        used.emplace_back(off, off + size);
+    }
+    for (uint32_t block = be16(p + h + 1), seen = 0; block; ++seen) {
+        if (block < content || block + 4 > usable_ || seen > usable_ / 4) return false;
+        uint32_t size = be16(p + block + 2);
+        if (size < 4 || block + size > usable_) return false;
+        used.emplace_back(block, block + size);
+        uint32_t next = be16(p + block);
+        if (next && next <= block + size) return false;
+        block = next;
+    }
+    std::sort(used.begin(), used.end());
+    uint64_t total = p[h + 7];  // fragments: gaps too small to be free blocks
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (i && used[i].first < used[i - 1].second) return false;
+        total += used[i].second - used[i].first;
+    }
+    return total == uint64_t(usable_) - std::min<uint64_t>(content, usable_);
+}
+
 uint32_t Reader::localSize(uint64_t payload, bool tableLeaf) const {
     const uint64_t u = usable_;
     const uint64_t x = tableLeaf ? u - 35 : ((u - 12) * 64 / 255) - 23;
@@ -436,6 +500,7 @@ std::optional<std::vector<SqlValue>> Reader::record(const std::string& payload) 
 }
 
 void Reader::readLeaf(uint32_t n, const BtreePage& bp, const std::string& table, std::vector<SalvagedRow>& out) {
+    if (!layoutHolds(n, bp)) return;  // left unread: named as unreadable
     const uint8_t* p = page(n);
     const uint8_t* end = p + usable_;
     bool whole = true;
@@ -487,6 +552,7 @@ void Reader::walkTable(uint32_t root, const std::string& table, std::vector<Salv
             readLeaf(n, *bp, table, out);
             continue;
         }
+        if (!layoutHolds(n, *bp)) continue;  // its leaves are met as orphans
         kind_[n] = Tree;
         const uint8_t* p = page(n);
         std::vector<uint32_t> children;
@@ -646,7 +712,7 @@ Salvage Reader::run() {
         if (!bp) continue;
         if (bp->type == 13) {
             readLeaf(n, *bp, "", out.rows);
-        } else {
+        } else if (layoutHolds(n, *bp)) {
             if (bp->type == 2 || bp->type == 10) markIndexChains(n, *bp);
             kind_[n] = Tree;
         }
