@@ -534,8 +534,9 @@ INSTANTIATE_TEST_SUITE_P(Page, ChatStoreDamagedPage,
 
 // Damage that leaves no way from the table's top to lines on whole pages:
 // its top page garbled, the file cut at its last page (or back into the
-// newest lines' page), or its first page (the header and the table list) wiped.
-enum class Unreached { MessagesTop, LastPageCut, TailCutIntoLines, FirstPage };
+// newest lines' page), or its first page (the header and the table list)
+// wiped, alone or with the page of the settings (the sign-in then lost).
+enum class Unreached { MessagesTop, LastPageCut, TailCutIntoLines, FirstPage, FirstAndSettingsPages };
 
 class ChatStoreUnreached : public ChatStoreDamaged, public ::testing::WithParamInterface<Unreached> {
 protected:
@@ -593,14 +594,14 @@ protected:
     // The damage; the ids of the lines whose rows the damaged bytes held.
     void damageUnreached(Unreached what) {
         const std::string path = chat().storePath();
-        int64_t messagesRoot = 0;
+        int64_t messagesRoot = 0, settingsRoot = 0;
         {
             Database store;
             ASSERT_TRUE(store.open(path));
-            auto st = store.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'messages'");
-            ASSERT_TRUE(st.step());
-            messagesRoot = st.integer(0);
+            auto st = store.prepare("SELECT name, rootpage FROM sqlite_master WHERE name IN ('messages', 'settings')");
+            while (st.step()) (st.text(0) == "messages" ? messagesRoot : settingsRoot) = st.integer(1);
         }
+        ASSERT_GT(settingsRoot, 1);
         ASSERT_FALSE(fileExists(path + "-wal")) << "the store was closed whole";
         std::string bytes;
         ASSERT_TRUE(readFile(path, bytes));
@@ -625,7 +626,8 @@ protected:
                 while (page > 2 && !holdsLines(page)) --page;
                 count = pages - page + 1;
                 break;
-            case Unreached::FirstPage: page = 1; break;
+            case Unreached::FirstPage:
+            case Unreached::FirstAndSettingsPages: page = 1; break;
         }
         const size_t at = (page - 1) * ps;
         if (what == Unreached::MessagesTop) ASSERT_EQ(uint8_t(bytes[at]), 0x05) << "the messages span several pages";
@@ -642,6 +644,11 @@ protected:
                 break;
             case Unreached::LastPageCut:
             case Unreached::TailCutIntoLines: bytes.resize(at); break;
+            case Unreached::FirstAndSettingsPages:
+                ASSERT_FALSE(holdsLines(size_t(settingsRoot)));
+                std::fill_n(bytes.begin() + long(settingsRoot - 1) * long(ps), ps, '\0');
+                lostPages = 2;
+                [[fallthrough]];
             case Unreached::FirstPage: std::fill_n(bytes.begin() + long(at), ps, '\0'); break;
         }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -656,8 +663,9 @@ protected:
 
 // The traveller's phone kept a long history with 王小九 (texts, pictures and
 // voices both ways) and two lines still waiting to go; the program ended and
-// the store was damaged where the lines' own pages stay whole. At the next
-// start the store is kept aside and made afresh, the chat stays signed in,
+// the store was damaged (beside the lines' own pages, or cut into them). At
+// the next start the store is kept aside and made afresh, the chat stays
+// signed in (or, its settings' page lost, asks for the sign-in as before),
 // every line on a whole page is there in its order, the phone says on stderr
 // how many were carried and what could not be read, and the waiting lines go
 // once.
@@ -671,16 +679,25 @@ TEST_P(ChatStoreUnreached, EveryLineOnAWholePageIsCarriedAndTheWaitingOnesGoOnce
     if (what == Unreached::TailCutIntoLines) EXPECT_FALSE(lostIds.empty()) << "the cut takes lines";
     else if (what != Unreached::LastPageCut) EXPECT_TRUE(lostIds.empty()) << "the lines' own pages are whole";
 
+    const bool signInLost = what == Unreached::FirstAndSettingsPages;
     testing::internal::CaptureStderr();
     startAgain(relayUrl());
+    // With the sign-in's page lost, the person is asked for it, as before.
+    if (signInLost) expectAskedToSignIn();
     const bool keptOnce = until([&] { return keptAside() == 1; });
-    exchange();
+    if (!signInLost) exchange();
     const std::string said = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(keptOnce) << said;
-    EXPECT_TRUE(net::SignedInState::isSignedIn());
-    EXPECT_TRUE(chat().isLoggedIn());
-    EXPECT_EQ(root->needLoginCalls, 0);
-    EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
+    if (signInLost) {
+        ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen());
+        exchange();
+    } else {
+        EXPECT_TRUE(net::SignedInState::isSignedIn());
+        EXPECT_TRUE(chat().isLoggedIn());
+        EXPECT_EQ(root->needLoginCalls, 0);
+        EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
+    }
 
     // Every line on a whole page, in its order (the first line said, between
     // the history and the waiting lines, lies on a page of the first run's).
@@ -735,13 +752,14 @@ TEST_P(ChatStoreUnreached, EveryLineOnAWholePageIsCarriedAndTheWaitingOnesGoOnce
 
 INSTANTIATE_TEST_SUITE_P(Damage, ChatStoreUnreached,
                          ::testing::Values(Unreached::MessagesTop, Unreached::LastPageCut, Unreached::TailCutIntoLines,
-                                           Unreached::FirstPage),
+                                           Unreached::FirstPage, Unreached::FirstAndSettingsPages),
                          [](const ::testing::TestParamInfo<Unreached>& info) -> std::string {
                              switch (info.param) {
                                  case Unreached::MessagesTop: return "MessagesTop";
                                  case Unreached::LastPageCut: return "LastPageCut";
                                  case Unreached::TailCutIntoLines: return "TailCutIntoLines";
                                  case Unreached::FirstPage: return "FirstPage";
+                                 case Unreached::FirstAndSettingsPages: return "FirstAndSettingsPages";
                              }
                              return "Unknown";
                          });
