@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "account/YTWelcomeTwoViewController.h"
+#include "net/AnswerBounds.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
@@ -321,7 +322,7 @@ void YTSetUpViewController::Failure(const Value& failure) {
 // ---- chat-history sync ----
 
 void YTSetUpViewController::TongBuDBLoadData() {
-    net::RQHttpKit::AsyncRequestApi("/hx/hisMessage", "POST", Value(), self(),
+    net::RQHttpKit::AsyncRequestApi(net::kHistoryPath, "POST", Value(), self(),
                                     handler(&YTSetUpViewController::TBSuccessful),
                                     handler(&YTSetUpViewController::TBFailure), view());
 }
