@@ -102,7 +102,9 @@ struct SyncEnv {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1717300000.0);
     explicit SyncEnv(const Answer& answer) {
         fresh();
-        server.script(net::kHistoryPath, {200, {}, answer.text});
+        // Sent as the sample server sends it, uncompressed: the test server
+        // would otherwise spend seconds compressing it, counted on both sides.
+        server.script(net::kHistoryPath, {200, {}, answer.text, "application/octet-stream"});
     }
     // An empty chat store for the signed-in traveller.
     void fresh() {

@@ -13,6 +13,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/services/ChatExportedPlacing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "screenkit/NibParts.h"
@@ -375,6 +376,8 @@ void YTSetUpViewController::TBSuccessful(const Value& answer) {
     showPanel(total);
     // Only the signed-in account's own messages belong in its store.
     const std::string me = net::SignedInState::userField("hx_id");
+    // One pass over thousands: each conversation's order is read once.
+    plat::ExportedPlacing placing(ChatClient::shared());
     size_t done = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const Value& list = pass == 0 ? received : sent;
