@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "SampleData.h"
@@ -380,7 +379,6 @@ TEST(SampleHistoryAnswer, TheLargestHistoryOnePersonKeepsFitsTheProgramsBoundFor
     for (const char* list : {"accept_msg", "send_msg"})
         for (const auto& item : body[list].items()) longest = std::max(longest, item.toJson().size() + 1);
     EXPECT_LE(longest, net::kHistoryLineBytes);
-    std::fprintf(stderr, "largest history answer: %zu bytes, longest line %zu bytes\n", answer.size(), longest);
 }
 
 }  // namespace
