@@ -21,6 +21,7 @@
 #include "account/YTSetUpViewController.h"
 #include "chat/SampleChatFixture.h"
 #include "chat/YTChatWithTableViewCell.h"
+#include "net/AnswerBounds.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/media/ImageCodec.h"
@@ -29,8 +30,10 @@
 #include "platform/store/Database.h"
 #include "rules/ChatRecords.h"
 #include "screenkit/Toast.h"
+#include "support/RelayCalls.h"
 #include "support/RelayProxy.h"
 #include "support/SampleServerProcess.h"
+#include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -334,6 +337,77 @@ TEST_F(ChatUnreadable, ALineWhoseBodyCannotBeReadIsSetAsideNamedAndComesBackWith
     ASSERT_NO_FATAL_FAILURE(startProgram(url));
     openGuideChat();
     EXPECT_EQ(drawnLines(), talk);
+}
+
+// A long history: the traveller's talk with the service desk, said from
+// another device before this phone signed in, 500-character lines enough to
+// pass 4 MiB in the export. The sync takes the one answer whole: it ends with
+// "消息同步成功", the line set aside comes back in its place, and every desk
+// line is kept in its conversation.
+TEST_F(ChatUnreadable, AHistoryPastFourMebibytesIsSyncedWholeAndBringsBackTheLineSetAside) {
+    Bundle::main().set("baseUrl", sample.hostPort());
+    const std::string base = "http://" + sample.hostPort();
+    std::vector<std::string> desks;
+    for (const auto& d : Bundle::main().infoValue("serviceChatAccounts").items()) desks.push_back(d.stringValue());
+    ASSERT_EQ(desks.size(), 4u);
+    // Within what the relay keeps of each conversation and of one sender.
+    constexpr size_t kLines = 2400;
+    std::string filler;
+    for (int i = 0; i < 490; ++i) filler += "长";
+    auto words = [&](size_t i) { return "第" + std::to_string(i) + "句" + filler; };
+    {
+        auto call = [&](const std::string& path, const std::string& token, const Value& body) {
+            return Value::parse(testsupport::relayCall(base, path, token, body.toJson()).body).value_or(Value());
+        };
+        const std::string token =
+            call("/im/login", {},
+                 Value::object({{"account", kTraveller}, {"password", md5Hex(sample::kTravellerPassword)}, {"device", "pad"}}))
+                ["token"]
+                    .stringValue();
+        ASSERT_FALSE(token.empty());
+        const Value me = Value::object({{"uid", sample::kTravellerUid}, {"realName", "旅行者小云"}, {"hx_id", kTraveller},
+                                        {"accType", "0"}, {"icon", ""}});
+        for (size_t i = 0; i < kLines; ++i) {
+            const Value m = Value::object(
+                {{"id", "long" + std::to_string(i)},
+                 {"to", desks[i % desks.size()]},
+                 {"bodies", Value::array({Value::object({{"kind", 1}, {"text", words(i)}})})},
+                 {"ext", Value::object({{"user", me}, {"time", std::to_string(1717200000000LL + i)}})}});
+            ASSERT_TRUE(call("/im/send", token, Value::object({{"message", m}}))["ok"].boolValue()) << i;
+        }
+    }
+    {
+        testsupport::CallsTo calls(sample.hostPort());
+        calls.logIn(sample::kTravellerPhone, sample::kTravellerPassword);
+        const Value answer = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie);
+        ASSERT_EQ(answer["respBody"]["send_msg"].count(), kLines);
+        EXPECT_GT(answer.toJson().size(), net::kMaxAnswerBytes) << "past the bound every answer had";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const std::vector<std::string> talk = {"第一句：我到了", "第二句：好的，稍等", "第三句：我在门口见"};
+    std::vector<std::string> ids;
+    ids.push_back(travellerSays(talk[0])->messageId);
+    ids.push_back(guideSends(MessageBody::makeText(talk[1]))->messageId);
+    ids.push_back(travellerSays(talk[2])->messageId);
+    endProgram();
+    EXPECT_GE(garble("门口见"), 1u);
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    EXPECT_EQ(asideIds(), (std::set<std::string>{ids[2]}));
+
+    ASSERT_NO_FATAL_FAILURE(syncHistory());
+    openGuideChat();
+    EXPECT_EQ(drawnLines(), talk) << "back from the relay, in its place";
+    for (size_t d = 0; d < desks.size(); ++d) {
+        auto conv = chat().existingConversation(desks[d]);
+        ASSERT_TRUE(conv) << desks[d];
+        const auto kept = conv->loadAllMessages();
+        ASSERT_EQ(kept.size(), kLines / desks.size()) << desks[d];
+        EXPECT_EQ(kept.front()->firstBody()->text, words(d));
+        EXPECT_EQ(kept.back()->firstBody()->text, words(kLines - desks.size() + d));
+    }
 }
 
 // The guide's picture as the traveller fetched it from the relay, then cut:

@@ -1,4 +1,5 @@
 #include "platform/services/ChatClient.h"
+#include "platform/services/ChatExportedPlacing.h"
 #include "platform/services/ChatRefusal.h"
 
 #include "platform/foundation/Bundle.h"
@@ -2136,9 +2137,69 @@ void ChatClient::keepServiceStamp(const std::string& owner, const std::string& m
                    {owner, messageId, int64_t(serviceStamp)});
 }
 
+namespace {
+
+// What a live ExportedPlacing keeps: each conversation's kept messages with
+// a stamp, as the store's messages and stamps join them, read at the
+// conversation's first placing and followed by each placing after it.
+struct Placed {
+    long long stamp, time;
+    std::string id;
+};
+struct Placing {
+    const ChatClient* client = nullptr;
+    std::map<std::string, std::vector<Placed>> byConversation;
+    std::map<std::string, std::string> conversationOf;  // by message id
+};
+std::optional<Placing>& placing() {
+    static std::optional<Placing> p;
+    return p;
+}
+
+}  // namespace
+
+ExportedPlacing::ExportedPlacing(ChatClient& client) {
+    placing().emplace();
+    placing()->client = &client;
+}
+
+ExportedPlacing::~ExportedPlacing() { placing().reset(); }
+
 void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp, const Value& serviceNow) {
     if (!message) return;
     long long t = exportedStampOnOwnClock(serviceStamp, serviceNow);
+    if (serviceStamp > 0 && placing() && placing()->client == this && ensureStore()) {
+        // The bounds the queries below find, from what the pass keeps.
+        Placing& p = *placing();
+        const std::string& conversation = message->conversationChatter;
+        auto found = p.byConversation.find(conversation);
+        if (found == p.byConversation.end()) {
+            std::vector<Placed> kept;
+            auto st = store_->db.prepare("SELECT s.stamp, m.timestamp, m.id FROM messages m JOIN service_stamps s"
+                                         " ON s.owner = m.owner AND s.id = m.id WHERE m.owner = ? AND m.conversation = ?");
+            st.bindAll({account_, conversation});
+            while (st.step()) kept.push_back({st.integer(0), st.integer(1), st.text(2)});
+            for (const auto& k : kept) p.conversationOf[k.id] = conversation;
+            found = p.byConversation.emplace(conversation, std::move(kept)).first;
+        }
+        std::optional<long long> before, after;
+        for (const auto& k : found->second) {
+            if (k.stamp < serviceStamp) before = std::max(before.value_or(k.time), k.time);
+            if (k.stamp > serviceStamp) after = std::min(after.value_or(k.time), k.time);
+        }
+        if (before && t <= *before) t = *before + 1;
+        if (after && t >= *after) t = std::max(before.value_or(LLONG_MIN), *after - 1);
+        message->timestamp = t;
+        keepServiceStamp(account_, message->messageId, serviceStamp);
+        // Its row, wherever the store kept it before, is this conversation's now.
+        if (auto was = p.conversationOf.find(message->messageId); was != p.conversationOf.end()) {
+            if (auto in = p.byConversation.find(was->second); in != p.byConversation.end())
+                std::erase_if(in->second, [&](const Placed& k) { return k.id == message->messageId; });
+        }
+        found->second.push_back({serviceStamp, t, message->messageId});
+        p.conversationOf[message->messageId] = conversation;
+        return;
+    }
     if (serviceStamp > 0 && ensureStore()) {
         // The phone's times of what the service took before and after it:
         // a clock that ran ahead while some were sent moved them, never their order.
