@@ -1652,6 +1652,7 @@ const char* const kSchema =
 const char* const kPut = "INSERT OR REPLACE INTO records (kind, key, json) VALUES (?, ?, ?)";
 const char* const kDrop = "DELETE FROM records WHERE kind = ? AND key = ?";
 const char* const kReadAll = "SELECT kind, key, json FROM records ORDER BY kind, key";
+const char* const kScanAll = "SELECT kind, key, json FROM records";
 
 // A store kept before its records had rowids: they move to a table that
 // has them, once, as a page reader reads rows of such a table only, so a
@@ -1848,12 +1849,14 @@ std::string setAsideFileOf(const std::string& folder, const struct stat& was) {
     return {};
 }
 
-// Each record of the store, in the order of kind and key, to `take` as
-// SQLite holds it (of use until the next): a record is never held twice.
+// Each record of the store, in the order it is kept (by rowid: a walk of
+// the table's pages, where the order of kind and key would look each row up
+// through the key's index, several times slower), to `take` as SQLite
+// holds it (of use until the next): a record is never held twice.
 // False when the reading failed part way.
 template <class Take>
 bool eachRecord(plat::Database& db, Take&& take) {
-    auto st = db.prepare(kReadAll);
+    auto st = db.prepare(kScanAll);
     while (st.step()) take(st.textView(0), st.textView(1), st.textView(2));
     return st.valid() && !st.failed();
 }
