@@ -2139,6 +2139,20 @@ std::optional<Value> memberStillRead(std::string_view text, std::string_view key
     return std::nullopt;
 }
 
+// The first member named `key` whose whole value (an object or an array,
+// `open` to `close`) still reads in a damaged record's text.
+std::optional<Value> partStillRead(std::string_view text, std::string_view key, char open, char close) {
+    const std::string name = "\"" + std::string(key) + "\":";
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t v = at + name.size();
+        if (v >= text.size() || text[v] != open) continue;
+        for (size_t end = text.find(close, v); end != std::string_view::npos; end = text.find(close, end + 1))
+            if (auto read = Value::parse(text.substr(v, end - v + 1)); read && (read->isObject() || read->isArray()))
+                return read;
+    }
+    return std::nullopt;
+}
+
 bool md5Shaped(const std::string& s) {
     return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -2197,14 +2211,26 @@ void SampleWorld::rebuildUnreadAccounts(const UnreadAccounts& found, std::vector
         // What of its profile still reads; its number, uid and messaging id are known.
         size_t restored = 0;
         const size_t userAt = text.find("\"user\":");
-        if (userAt != std::string::npos)
+        if (auto user = partStillRead(text, "user", '{', '}'); user && (*user)["uid"].stringValue() == uid) {
+            for (const auto& [key, v] : user->members())
+                if (key != "uid" && key != "user_id" && key != "phoneType" && key != "hx_id") {
+                    a.user.set(key, v);
+                    ++restored;
+                }
+        } else if (userAt != std::string::npos) {
             for (const char* key : {"nickName", "icon", "realName", "card_num", "birthDate", "sex", "major", "address",
                                     "guide_status", "accType", "area_city", "pasp_stat", "pasp_time", "alipay_account"})
                 if (auto v = memberStillRead(text, key, userAt); v && v->isString()) {
                     a.user.set(key, v->stringValue());
                     ++restored;
                 }
-        a.services = newAccountServices();
+        }
+        auto services = partStillRead(text, "services", '{', '}');
+        a.services = services ? *services : newAccountServices();
+        if (auto coupons = partStillRead(text, "coupons", '[', ']')) a.coupons = *coupons;
+        if (auto lines = partStillRead(text, "favouriteLines", '[', ']'))
+            for (const auto& l : lines->items())
+                if (l.isString()) a.favouriteLines.push_back(l.stringValue());
         if (auto v = memberStillRead(text, "points"); v && v->isNumber() && v->intValue() >= 0 && v->intValue() <= INT_MAX)
             a.points = int(v->intValue());
         a.signedInDay = textMember("signedInDay");

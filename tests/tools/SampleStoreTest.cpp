@@ -402,10 +402,10 @@ TEST_F(SampleStore, AnAccountWhoseRecordCannotBeReadIsRebuiltOrItsNumberStaysIts
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server->stop();
-        std::string damaged;
+        std::string damaged, json;
         {
             auto db = outside();
-            const std::string json = rowsOf(*db, "accounts")[uid];
+            json = rowsOf(*db, "accounts")[uid];
             ASSERT_FALSE(json.empty());
             ASSERT_EQ(rowsOf(*db, "phones").count(phone), 1u) << "every account's number is indexed apart";
             damaged = json;
@@ -441,6 +441,10 @@ TEST_F(SampleStore, AnAccountWhoseRecordCannotBeReadIsRebuiltOrItsNumberStaysIts
             auto db = outside();
             EXPECT_EQ(rowsOf(*db, "aside")["accounts/" + uid], Value(damaged).toJson()) << "kept as it was";
             EXPECT_EQ(Value::parse(rowsOf(*db, "phones")[phone]).value_or(Value())["uid"], uid);
+            // Its text was whole but for its first byte: every part of it reads again.
+            const Value was = Value::parse(json).value_or(Value()), now = Value::parse(rowsOf(*db, "accounts")[uid]).value_or(Value());
+            for (const char* part : {"user", "services", "favouriteLines", "coupons", "points", "passwordMd5"})
+                EXPECT_EQ(now[part].toJson(), was[part].toJson()) << part;
             db.reset();
             start();
             continue;
