@@ -35,7 +35,7 @@ const std::string kTravellerId = std::string("yt") + sample::kTravellerUid;
 const std::string kGuideId = "xiaojiu1001";
 constexpr size_t kBlock = 4096;
 
-enum class Site { RecordsTopPage, Leaf, GarbageInLeaf, LastPageTail };
+enum class Site { RecordsTopPage, Leaf, GarbageInLeaf, LastPageTail, SchemaRows };
 struct DamageCase {
     Site site;
     const char* name;
@@ -276,6 +276,11 @@ TEST_P(SampleStoreDamage, EveryRecordOnAnotherPageComesBackAsItWasKept) {
             damaged = pages;
             at = file.size() - kBlock;
             break;
+        case Site::SchemaRows:
+            // The first page's last block: the rows naming the tables, so no page is known as the records'.
+            damaged = 1;
+            at = page - kBlock;
+            break;
     }
     ASSERT_NO_FATAL_FAILURE(overwrite(at, bytes));
     // The rows whose cells stood in the block itself are the ones that may be lost.
@@ -343,7 +348,8 @@ TEST_P(SampleStoreDamage, EveryRecordOnAnotherPageComesBackAsItWasKept) {
         if (k.first == "accounts" || k.first == "orders" || k.first.rfind("relay", 0) == 0)
             EXPECT_EQ(read(now->second), read(json)) << k.first << "/" << k.second;
     }
-    if (GetParam().site == Site::RecordsTopPage) EXPECT_EQ(lost, 0u) << "an inner page holds no record";
+    if (GetParam().site == Site::RecordsTopPage || GetParam().site == Site::SchemaRows)
+        EXPECT_EQ(lost, 0u) << "that page holds no record";
     for (const auto& [k, json] : before)
         if (k.first == "counters" && !mayBeLost(k) && after.count(k))
             EXPECT_GE(Value::parse(after.at(k)).value_or(Value()).intValue(), Value::parse(json).value_or(Value()).intValue()) << k.second;
@@ -352,7 +358,8 @@ TEST_P(SampleStoreDamage, EveryRecordOnAnotherPageComesBackAsItWasKept) {
 INSTANTIATE_TEST_SUITE_P(Blocks, SampleStoreDamage,
                          ::testing::Values(DamageCase{Site::RecordsTopPage, "RecordsTopPage"}, DamageCase{Site::Leaf, "Leaf"},
                                            DamageCase{Site::GarbageInLeaf, "GarbageInLeaf"},
-                                           DamageCase{Site::LastPageTail, "LastPageTail"}),
+                                           DamageCase{Site::LastPageTail, "LastPageTail"},
+                                           DamageCase{Site::SchemaRows, "SchemaRows"}),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 // A block of a leaf zeroed while the server runs, then more changes, each
