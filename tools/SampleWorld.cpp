@@ -2185,8 +2185,9 @@ void SampleWorld::rebuildUnreadAccounts(const UnreadAccounts& found, std::vector
         // A second copy of a readable account (under another key) is no account lost.
         if (phone.empty() && textOf == found.texts.end()) continue;
         if (phone.empty()) {
+            // Taken from the text only where both its copies (its own, its profile's) still agree.
             phone = textMember("phone");
-            if (phoneTaken(phone)) phone.clear();
+            if (phone != textMember("user_id") || phoneTaken(phone)) phone.clear();
         }
         if (phone.empty()) {
             std::fprintf(stderr, "sample server: the account %s cannot be read, nor its number told\n", uid.c_str());
