@@ -155,7 +155,7 @@ Reply failWithBody(const char* code, const char* msg, const Value& body) { retur
 Reply badArgs() { return fail("0001", "参数错误"); }
 Reply noSession() { return fail("0107", "登录已失效，请重新登录"); }
 // A number whose account is kept but cannot be read now: registered, and never a new account's.
-constexpr const char* kNumberHeldUnread = "该手机号已注册，但其账户暂时无法读取，请联系客服";
+constexpr const char* kNumberHeldUnread = "该手机号已注册，账户暂时无法读取";
 Reply unknownPath() { return fail("0404", "接口不存在"); }
 // The first bytes of a stored file, enough to tell a picture's format.
 std::string headOf(const HttpServer::FileBody& file) {

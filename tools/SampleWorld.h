@@ -509,7 +509,7 @@ public:
     // could not be rebuilt (its password is not known): it cannot be signed
     // into, and the number is never given to another account.
     bool numberHeldUnread(const std::string& phone) const { return heldUnread_.count(phone) > 0; }
-    static constexpr const char* kAccountUnread = "该手机号的账户暂时无法读取，请联系客服";
+    static constexpr const char* kAccountUnread = "该账户暂时无法读取，请联系客服";
     const WorldAccount* accountByUid(const std::string& uid) const;
     const WorldAccount* accountByPhone(const std::string& phone) const;
     const WorldAccount* accountByMessagingId(const std::string& hxId) const;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -70,7 +71,14 @@ protected:
         settle();
         typeInto(ViewQuery::tagged(3504), sample::kTravellerPhone);
         typeInto(ViewQuery::tagged(3505), sample::kTravellerPassword);
-        return tapForToast(ViewQuery::tagged(3506));
+        tap(ViewQuery::tagged(3506));
+        idle();
+        advance(0.6);
+        const auto texts = toast::visibleTexts(window->self());
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            plat::Driver(window).screenshot(std::string(dir) + "/unreadable-account-sign-in.png");
+        advance(2);
+        return texts.empty() ? "" : texts.back();
     }
     std::string registerForToast() {
         if (!top<YTNewRegisterViewController>()) {
@@ -82,7 +90,14 @@ protected:
             settle();
         }
         typeInto(ViewQuery::tagged(3603), sample::kTravellerPhone);
-        return tapForToast(ViewQuery::tagged(3604));
+        tap(ViewQuery::tagged(3604));
+        idle();
+        advance(0.6);
+        const auto texts = toast::visibleTexts(window->self());
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            plat::Driver(window).screenshot(std::string(dir) + "/unreadable-account-register.png");
+        advance(2);
+        return texts.empty() ? "" : texts.back();
     }
 
     testsupport::TempDir folder;
@@ -95,7 +110,7 @@ TEST_F(UnreadableAccountRoad, ItsPasswordLostTheSignInSaysSoAndNoOneTakesTheNumb
     EXPECT_EQ(said, sample::SampleWorld::kAccountUnread);
     EXPECT_EQ(said.find("未注册"), std::string::npos);
     EXPECT_FALSE(net::SignedInState::isSignedIn());
-    EXPECT_EQ(registerForToast(), "该手机号已注册，但其账户暂时无法读取，请联系客服");
+    EXPECT_EQ(registerForToast(), "该手机号已注册，账户暂时无法读取");
     EXPECT_EQ(topScreen(), "YTNewRegisterViewController") << "no code is sent, no account made";
 }
 
