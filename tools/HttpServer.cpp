@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -304,7 +306,28 @@ struct Exchange {
     bool close = false;              // the answer ends the connection
     std::atomic<bool> gone{false};   // the library is done with the connection
     std::shared_ptr<void> hold;      // the answer's (Response::hold), while the library sends it
+    // While its answer is sent (run()'s loop alone): what the reader had
+    // taken of the connection when last looked at, and when it last took more.
+    uint64_t taken = 0;
+    std::chrono::steady_clock::time_point tookAt;
 };
+
+namespace {
+
+// What the reader's side has taken in of all that was sent on the socket
+// (a count that only grows); 0 where the system cannot tell.
+uint64_t takenBy(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return 0;
+    tcp_info tcp{};
+    socklen_t len = sizeof tcp;
+    if (::getsockopt(info->connect_fd, IPPROTO_TCP, TCP_INFO, &tcp, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_bytes_acked) + sizeof tcp.tcpi_bytes_acked)
+        return 0;
+    return tcp.tcpi_bytes_acked;
+}
+
+}  // namespace
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Impl() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -336,6 +359,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
     }
     void turn(int mostMs);
+    void keepReadersAlive();
+    unsigned idleSeconds() const {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.idle + std::chrono::milliseconds(999));
+        return unsigned(std::max<long long>(1, seconds.count()));
+    }
     static void* begin(void* cls, const char* uri, MHD_Connection* connection);
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char* version, const char* upload, size_t* uploadSize, void** context);
@@ -523,6 +551,8 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
         ex->state = Exchange::State::Delivered;
         Response res = std::move(ex->response);
         ex->hold = std::move(res.hold);  // let go once the library is done with the answer
+        ex->taken = takenBy(c);
+        ex->tookAt = std::chrono::steady_clock::now();
         const bool close = ex->close || m.stopping;
         lock.unlock();
         m.changed.notify_all();
@@ -628,7 +658,37 @@ void HttpServer::Impl::turn(int mostMs) {
         uint64_t rung = 0;
         (void)!::read(wakeFd, &rung, sizeof rung);
     }
+    keepReadersAlive();
     MHD_run(daemon);
+}
+
+// run()'s thread, before the library looks at its clock: an answer the
+// reader is taking, however slowly, is no quiet connection. The library
+// counts only its own writes, and a slow reader's full send buffer lets none
+// happen for longer than the idle time; so each answer whose connection
+// would soon be let go is looked at, and one whose reader took anything
+// since starts its idle time afresh. One whose reader took nothing for the
+// idle time is closed, as any quiet connection.
+void HttpServer::Impl::keepReadersAlive() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto soon = limits.idle / 2;
+    std::vector<std::shared_ptr<Exchange>> due;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        for (const auto& ex : answered)
+            if (ex->state == Exchange::State::Delivered && !ex->gone.load() && now - ex->tookAt >= soon) due.push_back(ex);
+    }
+    // The library is not running meanwhile: this thread is its loop, so
+    // none of these connections can go before it is done with them.
+    for (const auto& ex : due) {
+        const uint64_t taken = takenBy(ex->connection);
+        if (taken == ex->taken) continue;
+        ex->taken = taken;
+        ex->tookAt = now;
+        // Its time-out set anew from none starts it afresh.
+        MHD_set_connection_option(ex->connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+        MHD_set_connection_option(ex->connection, MHD_CONNECTION_OPTION_TIMEOUT, idleSeconds());
+    }
 }
 
 // From run()'s thread once stop() came: nothing new is taken, what waits is
@@ -764,8 +824,7 @@ void HttpServer::run() {
             closeListener();
             return;
         }
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m.limits.idle + std::chrono::milliseconds(999));
-        const unsigned timeout = unsigned(std::max<long long>(1, seconds.count()));
+        const unsigned timeout = m.idleSeconds();
         // Epoll, served by this thread's own loop (turn()); where the library
         // has no epoll, its own thread polls every connection.
         for (unsigned flags : {unsigned(MHD_USE_EPOLL), unsigned(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL)}) {

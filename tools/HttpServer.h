@@ -105,7 +105,9 @@ public:
         // gigabyte, and past the system's bound every connection stalls.
         int sendBuffer = 64 * 1024;
         // A connection quiet this long, between requests or in the middle of
-        // one, is closed (whole seconds, at least one).
+        // one, is closed (whole seconds, at least one). One whose answer the
+        // reader is taking, however slowly, is not quiet: only a reader that
+        // takes nothing of it for this long is let go.
         std::chrono::milliseconds idle{10000};
     };
 

@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -193,9 +194,15 @@ struct MessagingRelay::Impl {
     // Events kept that cannot be read (by the world, or as an event): left as
     // they are, never written over; their numbers are never given again.
     std::set<std::string> eventsAside;
-    // Files whose records cannot be read: their bytes are not taken for an
-    // upload never recorded.
+    // Files whose records cannot be read: never written over.
     std::set<std::string> filesAside;
+    // Whole files in the folder that no record names: an upload is put in
+    // place only once its record is kept, so such a file's record was lost
+    // (a crash that cut the store's log). Its bytes stay, and any signed-in
+    // account that names it gets them: its id went only to those a message
+    // named it to. Never given to an upload again.
+    std::set<std::string> unrecorded;
+    bool namelessKept(const std::string& id) const { return unrecorded.count(id) || filesAside.count(id); }
     // Readers whose queue refused a notice -> its sender: told once it has room.
     std::map<std::string, std::string> noticesRefused;
     std::map<std::string, File> files;
@@ -231,7 +238,6 @@ struct MessagingRelay::Impl {
     // keys of kept lines that made way and are not yet removed from the store.
     RelayHistory history;
     std::set<std::string> unsavedHistoryGone;
-    std::mt19937_64 rng{std::random_device{}()};
     uint64_t keptPerAccount = 0;
     // Records changed in memory and not yet written, by key: each is written
     // as it is held when the write comes (gone: removed).
@@ -270,15 +276,8 @@ struct MessagingRelay::Impl {
 
     std::string fileFolder() const { return folder + "/files"; }
 
-    std::string randomHex() {
-        static const char* hex = "0123456789abcdef";
-        std::string id;
-        for (int i = 0; i < 2; ++i) {
-            uint64_t n = rng();
-            for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
-        }
-        return id;
-    }
+    // A sign-in's token and a file's id both stand for a right: from the system's generator.
+    std::string randomHex() { return plat::randomHex(16); }
 
     // The hash of the request's bearer token, worked out before any lock is
     // taken; empty when it carries none.
@@ -769,17 +768,16 @@ struct MessagingRelay::Impl {
         recount();
     }
 
-    // An upload killed between keeping its bytes and recording them leaves a
-    // file nobody can name: gone at the next start (one whose record cannot
-    // be read stays with it). Links are never followed.
-    void removeUnrecordedFiles() {
+    // The stored files no record names (unrecorded). Nothing is removed
+    // here: what an unfinished upload leaves is a temporary copy, cleared
+    // with the others at start. Links are never followed.
+    void noteUnrecordedFiles() {
         namespace fs = std::filesystem;
         std::error_code ec;
         if (fs::is_symlink(fileFolder(), ec)) return;
         for (const auto& e : fs::directory_iterator(fileFolder(), ec)) {
             const std::string name = e.path().filename().string();
-            if (fileId(name) && !files.count(name) && !filesAside.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec))
-                fs::remove(e.path(), ec);
+            if (fileId(name) && !files.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec)) unrecorded.insert(name);
         }
     }
 
@@ -937,10 +935,44 @@ struct MessagingRelay::Impl {
     }
 
     // A file's bytes into the folder (when keepsFiles(); else they stay in
-    // memory), written with none of the relay's locks held.
+    // memory), written with none of the relay's locks held: first whole on
+    // disk under a temporary name (the form the start clears), then put in
+    // place once its record is kept (placeFile). A file in place was
+    // recorded, so one no record names is never taken for a leftover.
+    std::string pendingPath(const std::string& id) const {
+        return fileFolder() + "/" + id + ".tmp." + std::to_string(::getpid());
+    }
     bool putFile(const std::string& id, const std::string& bytes) const {
-        return plat::makeDirectories(fileFolder(), 0700) &&
-               plat::writeFileAtomically(fileFolder() + "/" + id, bytes, 0600);
+        if (!plat::makeDirectories(fileFolder(), 0700)) return false;
+        const std::string pending = pendingPath(id);
+        const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        bool ok = true;
+        for (size_t off = 0; ok && off < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) off += size_t(n);
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) ::unlink(pending.c_str());
+        return ok;
+    }
+    bool placeFile(const std::string& id) const {
+        return ::rename(pendingPath(id).c_str(), (fileFolder() + "/" + id).c_str()) == 0 && syncFolder(fileFolder());
+    }
+    // A fresh file id: none a record, a kept file or an upload under way holds.
+    std::string freshFileId() {
+        for (;;) {
+            std::string id = randomHex();
+            struct stat st {};
+            if (files.count(id) || namelessKept(id)) continue;
+            if (!folder.empty() && (::lstat((fileFolder() + "/" + id).c_str(), &st) == 0 ||
+                                    ::lstat(pendingPath(id).c_str(), &st) == 0))
+                continue;
+            return id;
+        }
     }
 
     void login(const HttpServer::Request& req, HttpServer::Response& res);
@@ -1006,8 +1038,8 @@ void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
     // What a history or a record of messages kept before their bounds holds
     // past them goes before anyone reads it.
     if (!impl_->unsavedHistoryGone.empty() || !impl_->unsavedSent.empty()) impl_->writeUnsaved();
-    const bool filesKnown = keeps || impl_->takeInEarlier();
-    if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
+    if (!keeps) impl_->takeInEarlier();
+    if (!impl_->folder.empty()) impl_->noteUnrecordedFiles();
 }
 
 std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
@@ -1284,10 +1316,10 @@ void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Re
             save();
             return refuse(res, kSendFailed, "the account's files waiting for delivery fill its room; try again once they are delivered");
         }
-        id = randomHex();
+        id = freshFileId();
     }
-    // The bytes are kept with no lock held; an upload killed before it is
-    // recorded below leaves a file the next start removes.
+    // The bytes are kept with no lock held, under a temporary name: an upload
+    // killed before it is in place leaves a copy the next start clears.
     const bool onDisk = keepsFiles();
     std::shared_ptr<const std::string> inMemory;
     if (!onDisk)
@@ -1295,9 +1327,9 @@ void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Re
     else if (!putFile(id, req.body))
         return refuse(res, kSendFailed, "cannot keep the file");
     auto drop = [&] {
-        if (onDisk) ::unlink((fileFolder() + "/" + id).c_str());
+        if (onDisk) ::unlink(pendingPath(id).c_str());
     };
-    Locked lock(*this);
+    std::optional<Locked> lock(std::in_place, *this);
     // Another upload of the account's may have taken the room meanwhile.
     if (!makeRoom(account, size)) {
         drop();
@@ -1307,11 +1339,25 @@ void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Re
     files[id] = {account, {}, size, int64_t(std::time(nullptr))};
     if (inMemory) memoryFiles[id] = inMemory;
     unsavedFiles.insert(id);
-    if (!save()) {
-        // Not recorded: nobody could ever name it.
+    auto unrecord = [&] {
         files.erase(id);
         memoryFiles.erase(id);
+        unsavedFiles.insert(id);
+    };
+    if (!save()) {
+        // Not recorded: nobody could ever name it.
+        unrecord();
         drop();
+        return refuse(res, kSendFailed, "cannot keep the file");
+    }
+    lock.reset();
+    // Recorded: now in place, answered once it is there for good.
+    if (onDisk && !placeFile(id)) {
+        lock.emplace(*this);
+        unrecord();
+        save();
+        drop();
+        ::unlink((fileFolder() + "/" + id).c_str());
         return refuse(res, kSendFailed, "cannot keep the file");
     }
     answer(res, Value::object({{"ok", true}, {"file", id}, {"url", "/im/file/" + id}}));
@@ -1333,8 +1379,11 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         // A refusal is never a file: its status says so to any downloader.
         if (!s) return answer(res, refusal(kNotLoggedIn, "not logged in", wasKicked), 403);
         auto it = fileId(id) ? files.find(id) : files.end();
-        // Only the uploader and those it was sent to: anyone else learns nothing of it.
-        if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account)))
+        // Only the uploader and those it was sent to: anyone else learns nothing
+        // of it. One whose record was lost (or cannot be read) says nothing of
+        // them: its id, which only they were given, is what lets them in.
+        if (it == files.end() ? !(fileId(id) && namelessKept(id))
+                              : it->second.owner != s->account && !it->second.readers.count(s->account))
             return notFound();
         if (auto m = memoryFiles.find(id); m != memoryFiles.end()) inMemory = m->second;
         account = s->account;

@@ -37,7 +37,8 @@
 //               sent for ten minutes) go first; when the files still waiting
 //               for delivery fill it, the upload is refused (1200).
 //   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent
-//               to; also at /chatAttachment/ID, where the history sync names it.
+//               to (a file whose record was lost: for whoever names it, see
+//               below); also at /chatAttachment/ID, where the history sync names it.
 //               Sent from the file as the reader takes it, never copied into
 //               memory whole, so readers cost no memory however many there
 //               are; a slow reader holds a connection, an open file and a block.
@@ -91,8 +92,12 @@
 // together. The files' bytes stay in the folder. The state files of an
 // earlier run's relay ("relay.json", "history.jsonl") are taken in once, at
 // the first start of a store that holds nothing of the relay's, and then set
-// aside ("….taken-in"). At start, what a killed run left (temporary copies,
-// a file whose upload was never recorded) is removed.
+// aside ("….taken-in"). An upload's bytes are written under a temporary name
+// and put in place only once its record is kept; at start, the temporary
+// copies a killed run left are removed. A file in place that no record names
+// lost its record to a crash that cut the store's log: it stays, and any
+// signed-in account that names it gets it (its id went only to those a
+// message named it to).
 
 #include <cstdint>
 #include <functional>

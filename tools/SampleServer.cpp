@@ -154,6 +154,8 @@ Reply fail(const char* code, const char* msg) { return envelope(code, msg, nullp
 Reply failWithBody(const char* code, const char* msg, const Value& body) { return envelope(code, msg, &body); }
 Reply badArgs() { return fail("0001", "参数错误"); }
 Reply noSession() { return fail("0107", "登录已失效，请重新登录"); }
+// A number whose account is kept but cannot be read now: registered, and never a new account's.
+constexpr const char* kNumberHeldUnread = "该手机号已注册，账户暂时无法读取";
 Reply unknownPath() { return fail("0404", "接口不存在"); }
 // The first bytes of a stored file, enough to tell a picture's format.
 std::string headOf(const HttpServer::FileBody& file) {
@@ -381,7 +383,6 @@ struct SampleServer::Impl {
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
     std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
-    std::mt19937_64 rng{std::random_device{}()};
 
     std::mutex picMu;
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
@@ -799,15 +800,8 @@ std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
     return std::nullopt;
 }
 
-std::string SampleServer::Impl::newSessionId() {
-    static const char* hex = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 2; ++i) {
-        uint64_t n = rng();
-        for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
-    }
-    return id;
-}
+// A session id is a sign-in: from the system's generator, not one a guess could follow.
+std::string SampleServer::Impl::newSessionId() { return plat::randomHex(16); }
 
 void SampleServer::Impl::attachSession(Call& call) {
     if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
@@ -1010,6 +1004,7 @@ Reply SampleServer::Impl::login(Call& c) {
     std::string phone = c.arg("phone"), phoneType = c.arg("phoneType"), pwd = c.arg("pwd"), type = c.arg("type");
     if (phone.empty() || phoneType.empty() || pwd.empty() || (type != "plain" && type != "MD5")) return badArgs();
     Account* a = accountByPhone(phone);
+    if (!a && world->numberHeldUnread(phone)) return fail("0114", SampleWorld::kAccountUnread);
     if (!a || a->phoneType != phoneType) return fail("0102", "该手机号未注册");
     if (type == "plain") pwd = plat::md5Hex(pwd);
     const std::string& expected = a->passwordMd5;
@@ -1083,6 +1078,8 @@ Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     if (phone.size() > 20 || phoneType.size() > 8) return fail("0001", "手机号码格式不正确");
     Account* a = accountByPhone(phone);
     if (purpose == "regist" && a) return fail("0104", "该手机号已注册");
+    if (!a && world->numberHeldUnread(phone))
+        return fail(purpose == "regist" ? "0104" : "0114", purpose == "regist" ? kNumberHeldUnread : SampleWorld::kAccountUnread);
     if (purpose == "retrieve" && (!a || a->phoneType != phoneType)) return fail("0102", "该手机号未注册");
     // Others' requests for the number never end the codes waiting for it: past the bound, this one waits.
     if (!world->roomForCode(phone, c.session)) return fail("0113", "验证码已发送多次，请稍后再试");
@@ -1128,6 +1125,7 @@ Reply SampleServer::Impl::registPassword(Call& c) {
         return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     if (accountByPhone(s->phone)) return fail("0104", "该手机号已注册");
+    if (world->numberHeldUnread(s->phone)) return fail("0104", kNumberHeldUnread);
     // The first registration screen names the account, as long as its field lets it.
     if (auto refused = refuseOverLong(c.args, {{"realName", 10, "昵称"}}))
         return Reply{refused->status, refused->contentType, refused->body};
@@ -1153,6 +1151,7 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
         return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     Account* a = accountByPhone(s->phone);
+    if (!a && world->numberHeldUnread(s->phone)) return fail("0114", SampleWorld::kAccountUnread);
     if (!a) return fail("0102", "该手机号未注册");
     a->passwordMd5 = plat::md5Hex(pwd);
     s->purpose.clear();

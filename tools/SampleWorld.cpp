@@ -28,6 +28,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/store/Database.h"
+#include "platform/store/PageSalvage.h"
 
 namespace sample {
 
@@ -1239,6 +1240,7 @@ void SampleWorld::recordKeptUploads() {
 }
 
 SampleWorld::~SampleWorld() {
+    checkStoreAtEnd();
     if (uploadFolder_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(uploadFolder_, ec);
@@ -1639,17 +1641,67 @@ void SampleWorld::recordGivenRatings() {
                      given, written);
 }
 
+// The number index (kPhones) as read, and the texts of the accounts that
+// cannot be read, by uid.
+struct UnreadAccounts {
+    std::map<std::string, Value> phones;  // number -> {"uid", "phoneType", "passwordMd5"}
+    std::map<std::string, std::pair<std::string, std::string>> texts;  // as kept, and with the address read
+};
+
 namespace {
+
+// Each account's number, kept apart from its record (number -> its uid,
+// the number's country and its password's hash), so an account whose
+// record is damaged is still known by its number. Written with every
+// change of an account; derived, so one that cannot be read is written over.
+constexpr const char* kPhones = "phones";
+// Records set aside byte for byte once what they held was rebuilt
+// ("accounts/<uid>" -> the text as it was): never read, never written over.
+constexpr const char* kAside = "aside";
+
+// The number index of an account written: its record is `account`.
+bool putPhoneIndex(plat::Database& db, const std::string& uid, const Value& account);
 
 // The form of the records: a kind ("orders", "accounts"…, "meta" for the
 // store's own), a key within it (its own: an account's uid, an order's id…),
 // and the record as JSON.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, key TEXT NOT NULL, json TEXT NOT NULL, "
-    "PRIMARY KEY (kind, key)) WITHOUT ROWID";
+    "PRIMARY KEY (kind, key))";
 const char* const kPut = "INSERT OR REPLACE INTO records (kind, key, json) VALUES (?, ?, ?)";
 const char* const kDrop = "DELETE FROM records WHERE kind = ? AND key = ?";
 const char* const kReadAll = "SELECT kind, key, json FROM records ORDER BY kind, key";
+const char* const kScanAll = "SELECT kind, key, json FROM records";
+
+// A store kept before its records had rowids: they move to a table that
+// has them, once, as a page reader reads rows of such a table only, so a
+// damaged page later costs no more than its own records. False when the
+// move failed (the store is then used as it is).
+bool giveRowids(plat::Database& db) {
+    std::string sql;
+    {
+        auto st = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'records'");
+        if (st.step()) sql = st.text(0);
+    }
+    std::transform(sql.begin(), sql.end(), sql.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (sql.find("WITHOUT ROWID") == std::string::npos) return true;
+    const bool moved = db.exec("BEGIN IMMEDIATE") &&
+                       db.exec("CREATE TABLE records_kept (kind TEXT NOT NULL, key TEXT NOT NULL, json TEXT NOT NULL, "
+                               "PRIMARY KEY (kind, key))") &&
+                       db.exec("INSERT INTO records_kept (kind, key, json) SELECT kind, key, json FROM records ORDER BY kind, key") &&
+                       db.exec("DROP TABLE records") && db.exec("ALTER TABLE records_kept RENAME TO records") && db.commit();
+    if (!moved && db.inTransaction()) db.rollback();
+    return moved;
+}
+
+bool putPhoneIndex(plat::Database& db, const std::string& uid, const Value& account) {
+    const std::string phone = account["phone"].stringValue();
+    if (phone.empty()) return true;
+    const Value index = Value::object({{"uid", uid},
+                                       {"phoneType", account["phoneType"].stringValue()},
+                                       {"passwordMd5", account["passwordMd5"].stringValue()}});
+    return db.run(kPut, {std::string(kPhones), phone, index.toJson()});
+}
 
 // The server's own address in a record stands for whatever port it runs on:
 // kept as the escape of "$" before "{host}", which the JSON writer never
@@ -1721,29 +1773,109 @@ struct StoreNotes {
     bool givenRatingsUnread = false;
     std::string host;
 };
+void takeNote(StoreNotes& out, std::string_view key, std::string_view json) {
+    if (key == "made") out.made = true;
+    if (key == kGivenRatingsNote) {
+        const Value round = Value::parse(json).value_or(Value());
+        out.givenRatings = round.isNumber() && round.doubleValue() >= double(kGivenRatingsRound);
+        out.givenRatingsUnread = !round.isNumber() && !(round.isBool() && round.boolValue());
+    }
+    if (key == "host") out.host = Value::parse(json).value_or(Value()).stringValue();
+}
+
 StoreNotes notesOf(plat::Database& db) {
     StoreNotes out;
     auto st = db.prepare("SELECT key, json FROM records WHERE kind = 'meta'");
-    while (st.step()) {
-        const std::string_view key = st.textView(0);
-        if (key == "made") out.made = true;
-        if (key == kGivenRatingsNote) {
-            const Value round = Value::parse(st.textView(1)).value_or(Value());
-            out.givenRatings = round.isNumber() && round.doubleValue() >= double(kGivenRatingsRound);
-            out.givenRatingsUnread = !round.isNumber() && !(round.isBool() && round.boolValue());
-        }
-        if (key == "host") out.host = Value::parse(st.textView(1)).value_or(Value()).stringValue();
-    }
+    while (st.step()) takeNote(out, st.textView(0), st.textView(1));
     out.read = st.valid() && !st.failed();
     return out;
 }
 
-// Each record of the store, in the order of kind and key, to `take` as
-// SQLite holds it (of use until the next): a record is never held twice.
+// The records a damaged store's readable pages still hold, its log's
+// included, each (kind, key) once: its newest. `lost` says what could not
+// be read.
+struct SalvagedRecords {
+    bool read = false;  // the file could be read at all
+    std::map<std::pair<std::string, std::string>, std::string> rows;
+    std::string lost;
+};
+SalvagedRecords salvageRecords(const std::string& path) {
+    SalvagedRecords out;
+    const plat::Salvage got = plat::salvageStore(path);
+    if (!got.opened) {
+        out.lost = "the file cannot be read";
+        return out;
+    }
+    out.read = true;
+    // The table's own rows win over rows of pages no readable root reaches
+    // (which may be pages freed earlier), and of those the newest: a record
+    // written again takes a new rowid.
+    std::map<std::pair<std::string, std::string>, std::pair<bool, int64_t>> from;
+    size_t shapeless = 0;
+    for (const auto& row : got.rows) {
+        const bool own = row.table == "records";
+        if (!own && !row.table.empty()) continue;
+        const auto* kind = row.values.size() == 3 ? std::get_if<std::string>(&row.values[0]) : nullptr;
+        const auto* key = kind ? std::get_if<std::string>(&row.values[1]) : nullptr;
+        const auto* json = key ? std::get_if<std::string>(&row.values[2]) : nullptr;
+        if (!json) {
+            shapeless += own;
+            continue;
+        }
+        auto [at, fresh] = from.try_emplace({*kind, *key}, own, row.rowid);
+        if (!fresh && (at->second.first > own || (at->second.first == own && at->second.second > row.rowid))) continue;
+        at->second = {own, row.rowid};
+        out.rows[{*kind, *key}] = *json;
+    }
+    // A store kept before its records had rowids holds them where a page reader reads none:
+    // what SQLite itself still reads of it, up to its first damaged page.
+    const bool anyOwn = std::any_of(from.begin(), from.end(), [](const auto& f) { return f.second.first; });
+    plat::Database db;
+    db.setQuiet(true);
+    if (!anyOwn && db.openReadOnly(path)) {
+        auto st = db.prepare(kReadAll);
+        while (st.step()) out.rows[{std::string(st.textView(0)), std::string(st.textView(1))}] = std::string(st.textView(2));
+    }
+    std::string lost;
+    if (!got.unreadablePages.empty()) {
+        lost = "pages";
+        for (size_t i = 0; i < got.unreadablePages.size(); ++i) lost += (i ? ", " : " ") + std::to_string(got.unreadablePages[i]);
+        lost += " of " + std::to_string(got.pageCount) + " could not be read whole";
+    }
+    if (got.rowsLost + shapeless)
+        lost += (lost.empty() ? "" : "; ") + std::to_string(got.rowsLost + shapeless) + " records on them could not be read";
+    out.lost = lost;
+    return out;
+}
+
+// A failure SQLite gives for a file whose pages are damaged (its words: the
+// store's connection tells no code).
+bool damagedCause(const std::string& cause) {
+    return cause.find("malformed") != std::string::npos || cause.find("not a database") != std::string::npos;
+}
+
+// The name the store's file `was` is kept under once set aside as damaged ("" when none is).
+std::string setAsideFileOf(const std::string& folder, const struct stat& was) {
+    const std::string prefix = std::string(SampleWorld::kStoreFile) + ".broken-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        struct stat st {};
+        if (name.rfind(prefix, 0) == 0 && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_dev == was.st_dev && st.st_ino == was.st_ino)
+            return it->path().string();
+    }
+    return {};
+}
+
+// Each record of the store, in the order it is kept (by rowid: a walk of
+// the table's pages, where the order of kind and key would look each row up
+// through the key's index, several times slower), to `take` as SQLite
+// holds it (of use until the next): a record is never held twice.
 // False when the reading failed part way.
 template <class Take>
 bool eachRecord(plat::Database& db, Take&& take) {
-    auto st = db.prepare(kReadAll);
+    auto st = db.prepare(kScanAll);
     while (st.step()) take(st.textView(0), st.textView(1), st.textView(2));
     return st.valid() && !st.failed();
 }
@@ -1802,6 +1934,7 @@ std::string bookName(const std::string& key) {
 // What reading the records found besides the world.
 struct RowsRead {
     std::set<std::pair<std::string, std::string>> unreadable;
+    UnreadAccounts accounts;
     std::vector<std::string> positionKeys;  // accounts kept by position, as before uids keyed them
     bool earlierForm = false;               // rows of that form, or with the raw address mark
 };
@@ -1889,8 +2022,20 @@ public:
             }
             return;
         }
+        if (kind == kPhones) {
+            auto index = Value::parse(json);
+            if (found_ && index && index->isObject() && (*index)["uid"].isString() &&
+                !(*index)["uid"].stringValue().empty())
+                found_->accounts.phones.emplace(key, std::move(*index));
+            return;
+        }
+        if (kind == kAside) {
+            if (found_) found_->unreadable.insert({kind, key});
+            return;
+        }
         auto parsed = Value::parse(json);
         if (!parsed || !readableAs(kind, key, *parsed)) {
+            if (found_ && kind == "accounts") found_->accounts.texts[key] = {std::string(stored), std::string(json)};
             unreadable(kind, key);
             if (isBook(kind)) unreadBooks_.insert({kind, key});
             return;
@@ -1989,7 +2134,137 @@ private:
     Value::Outline shape_;  // one for every record outlined: its room is reused
 };
 
+// The value of the first member named `key` in a damaged record's text
+// whose own text still reads (a text or a number), from `from` on; none when
+// none does.
+std::optional<Value> memberStillRead(std::string_view text, std::string_view key, size_t from = 0) {
+    const std::string name = "\"" + std::string(key) + "\":";
+    for (size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        size_t v = at + name.size();
+        while (v < text.size() && text[v] == ' ') ++v;
+        if (v >= text.size()) return std::nullopt;
+        size_t end = v;
+        if (text[v] == '"') {
+            for (end = v + 1; end < text.size() && text[end] != '"'; ++end)
+                if (text[end] == '\\') ++end;
+            if (end >= text.size()) continue;
+            ++end;
+        } else {
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        }
+        if (end == v) continue;
+        if (auto read = Value::parse(text.substr(v, end - v)); read && (read->isString() || read->isNumber())) return read;
+    }
+    return std::nullopt;
+}
+
+// The first member named `key` whose whole value (an object or an array,
+// `open` to `close`) still reads in a damaged record's text.
+std::optional<Value> partStillRead(std::string_view text, std::string_view key, char open, char close) {
+    const std::string name = "\"" + std::string(key) + "\":";
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t v = at + name.size();
+        if (v >= text.size() || text[v] != open) continue;
+        for (size_t end = text.find(close, v); end != std::string_view::npos; end = text.find(close, end + 1))
+            if (auto read = Value::parse(text.substr(v, end - v + 1)); read && (read->isObject() || read->isArray()))
+                return read;
+    }
+    return std::nullopt;
+}
+
+bool md5Shaped(const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 }  // namespace
+
+void SampleWorld::rebuildUnreadAccounts(const UnreadAccounts& found, std::vector<std::array<std::string, 3>>& aside) {
+    std::vector<std::string> uids;
+    for (auto it = unreadable_.lower_bound({"accounts", std::string()}); it != unreadable_.end() && it->first == "accounts"; ++it)
+        uids.push_back(it->second);
+    for (const auto& uid : uids) {
+        auto textOf = found.texts.find(uid);
+        const std::string kept = textOf == found.texts.end() ? std::string() : textOf->second.first;
+        const std::string text = textOf == found.texts.end() ? std::string() : textOf->second.second;
+        auto textMember = [&](std::string_view key) {
+            auto v = memberStillRead(text, key);
+            return v && v->isString() ? v->stringValue() : std::string();
+        };
+        auto phoneTaken = [this](const std::string& p) { return std::as_const(*this).accountByPhone(p) != nullptr; };
+        // What its number index holds, else what of its text still reads.
+        std::string phone, phoneType, password;
+        for (const auto& [number, index] : found.phones)
+            if (index["uid"].stringValue() == uid && !phoneTaken(number)) {
+                phone = number;
+                phoneType = index["phoneType"].stringValue();
+                password = index["passwordMd5"].stringValue();
+            }
+        // A second copy of a readable account (under another key) is no account lost.
+        if (phone.empty() && textOf == found.texts.end()) continue;
+        if (phone.empty()) {
+            // Taken from the text only where both its copies (its own, its profile's) still agree.
+            phone = textMember("phone");
+            if (phone != textMember("user_id") || phoneTaken(phone)) phone.clear();
+        }
+        if (phone.empty()) {
+            std::fprintf(stderr, "sample server: the account %s cannot be read, nor its number told\n", uid.c_str());
+            continue;
+        }
+        if (phoneType.empty()) phoneType = textMember("phoneType");
+        if (password.empty()) password = textMember("passwordMd5");
+        if (accounts.contains(uid) || phoneType.empty() || !md5Shaped(password)) {
+            // No password is made up for it: it cannot be signed into, and its number stays its own.
+            heldUnread_[phone] = Value::object({{"uid", uid}, {"phoneType", phoneType}});
+            std::fprintf(stderr,
+                         "sample server: the account %s of number %s cannot be read nor rebuilt (its password is not "
+                         "known); it cannot be signed into and its number is given to no other\n",
+                         uid.c_str(), phone.c_str());
+            continue;
+        }
+        WorldAccount a;
+        a.phone = phone;
+        a.phoneType = phoneType;
+        a.passwordMd5 = password;
+        a.user = newAccountUser(uid, phone, phoneType, "用户" + phone.substr(phone.size() > 4 ? phone.size() - 4 : 0));
+        // What of its profile still reads; its number, uid and messaging id are known.
+        size_t restored = 0;
+        const size_t userAt = text.find("\"user\":");
+        if (auto user = partStillRead(text, "user", '{', '}'); user && (*user)["uid"].stringValue() == uid) {
+            for (const auto& [key, v] : user->members())
+                if (key != "uid" && key != "user_id" && key != "phoneType" && key != "hx_id") {
+                    a.user.set(key, v);
+                    ++restored;
+                }
+        } else if (userAt != std::string::npos) {
+            for (const char* key : {"nickName", "icon", "realName", "card_num", "birthDate", "sex", "major", "address",
+                                    "guide_status", "accType", "area_city", "pasp_stat", "pasp_time", "alipay_account"})
+                if (auto v = memberStillRead(text, key, userAt); v && v->isString()) {
+                    a.user.set(key, v->stringValue());
+                    ++restored;
+                }
+        }
+        auto services = partStillRead(text, "services", '{', '}');
+        a.services = services ? *services : newAccountServices();
+        if (auto coupons = partStillRead(text, "coupons", '[', ']')) a.coupons = *coupons;
+        if (auto lines = partStillRead(text, "favouriteLines", '[', ']'))
+            for (const auto& l : lines->items())
+                if (l.isString()) a.favouriteLines.push_back(l.stringValue());
+        if (auto v = memberStillRead(text, "points"); v && v->isNumber() && v->intValue() >= 0 && v->intValue() <= INT_MAX)
+            a.points = int(v->intValue());
+        a.signedInDay = textMember("signedInDay");
+        aside.push_back({kAside, "accounts/" + uid, Value(kept).toJson()});
+        unreadable_.erase({"accounts", uid});
+        unreadable_.insert({kAside, "accounts/" + uid});
+        accounts.push_back(std::move(a));
+        std::fprintf(stderr,
+                     "sample server: the account %s of number %s cannot be read; it is rebuilt from its number and "
+                     "password kept apart and %zu fields of its profile that still read (its record as it was is "
+                     "kept aside)\n",
+                     uid.c_str(), phone.c_str(), restored);
+    }
+}
 
 std::optional<Value> SampleWorld::readKept(const std::string& folder) {
     const std::string path = folder + "/" + kStoreFile;
@@ -2056,6 +2331,7 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
             std::string text = c.value->toJson();
             if (!host_.empty()) replaceAll(text, host_ + "/", mark + "/");
             ok = db_->run(kPut, {c.kind, key, std::move(text)});
+            if (ok && c.kind == "accounts") ok = putPhoneIndex(*db_, key, *c.value);
         } else {
             ok = db_->run(kDrop, {c.kind, key});
         }
@@ -2063,6 +2339,10 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
     }
     for (const auto& [kind, key, json] : carried)
         if (!db_->run(kPut, {kind, key, json})) return fail(db_->lastError());
+    // The numbers of the accounts that cannot be read stay theirs in a store written anew.
+    if (whole)
+        for (const auto& [phone, index] : heldUnread_)
+            if (!db_->run(kPut, {std::string(kPhones), phone, index.toJson()})) return fail(db_->lastError());
     // The store is whole, and the address its records were last read with (readKept).
     if (whole && !db_->run(kPut, {std::string("meta"), std::string("made"), std::string("true")}))
         return fail(db_->lastError());
@@ -2088,6 +2368,9 @@ bool SampleWorld::openStore() {
     if (!db->openStore(storeFile(), kSchema, {kPut, kDrop, kReadAll})) return false;
     // A change answered ok outlives a power cut, not only a crash of the server.
     db->exec("PRAGMA synchronous=FULL");
+    if (!giveRowids(*db))
+        std::fprintf(stderr, "sample server: its store in %s keeps its records without rowids (%s)\n", folder_.c_str(),
+                     db->lastError().c_str());
     // Each failure is said once, with its cause, where it is met.
     db->setQuiet(true);
     struct stat st {};
@@ -2118,6 +2401,58 @@ bool SampleWorld::rewriteStore() {
     }
     partial_ = !write(everything(), true, carried, true);
     if (!partial_) std::fprintf(stderr, "sample server: the world is written whole to a new store in %s\n", folder_.c_str());
+    return !partial_;
+}
+
+void SampleWorld::checkStoreAtEnd() {
+    if (!db_ || loadFailed_ || partial_ || !storeInPlace()) return;
+    // A connection of its own reads the file afresh: this run's reads were
+    // served from its cache, so damage done under it shows only here.
+    db_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::string verdict;
+    {
+        plat::Database check;
+        check.setQuiet(true);
+        if (!check.openReadOnly(storeFile())) return;
+        auto st = check.prepare("PRAGMA quick_check(1)");
+        verdict = st.step() ? st.text(0) : check.lastError();
+    }
+    if (verdict == "ok") return;
+    lastCause_ = "damaged: " + verdict;
+    replaceDamagedStore();
+}
+
+bool SampleWorld::replaceDamagedStore() {
+    const std::string cause = lastCause_;
+    // What cannot be read goes along as it is, from the damaged file's readable pages.
+    std::vector<std::array<std::string, 3>> carried;
+    std::string lost;
+    if (!unreadable_.empty()) {
+        SalvagedRecords got = salvageRecords(storeFile());
+        lost = got.lost;
+        for (const auto& [at, json] : got.rows)
+            if (unreadable_.count(at)) carried.push_back({at.first, at.second, json});
+    }
+    db_.reset();
+    const std::string kept = plat::moveAside(storeFile());
+    if (kept.empty()) {
+        lastCause_ = cause + "; it cannot be set aside";
+        loadFailed_ = true;  // never written over: nothing more is kept this run
+        return false;
+    }
+    for (const char* companion : {"-wal", "-shm"})
+        if (plat::fileExists(storeFile() + companion)) std::rename((storeFile() + companion).c_str(), (kept + companion).c_str());
+    if (!openStore()) {
+        lastCause_ = cause + "; a fresh store cannot be made";
+        loadFailed_ = true;
+        return false;
+    }
+    partial_ = !write(everything(), true, carried, true);
+    std::fprintf(stderr,
+                 "sample server: its store in %s was found damaged while running (%s); kept as %s, the world "
+                 "written whole to a fresh one%s%s\n",
+                 folder_.c_str(), cause.c_str(), kept.c_str(), lost.empty() ? "" : "; of the records that could not be read: ",
+                 lost.c_str());
     return !partial_;
 }
 
@@ -2220,15 +2555,39 @@ void SampleWorld::load() {
                      folder_.c_str());
         loadFailed_ = true;
     }
-    // Set aside as damaged just now: the world starts afresh from the sample.
+    // Set aside as damaged just now: what its readable pages hold is carried into the fresh one.
     const bool replaced = hadStore && db_ && (uint64_t(before.st_dev) != storeDevice_ || uint64_t(before.st_ino) != storeInode_);
+    const std::string damaged = replaced ? setAsideFileOf(folder_, before) : std::string();
     Value stored;
     bool made = false;
     RowsRead found;
     // Read straight into the nodes the world keeps them in: never held twice.
     std::map<std::string, WorldOrder> keptOrders;
     std::map<std::string, LedgerRow> keptLedger;
-    if (db_) {
+    // The rows of a damaged store that cannot be read, carried into the fresh one as they are.
+    std::map<std::pair<std::string, std::string>, std::string> salvagedRows;
+    bool salvaged = false;
+    if (db_ && !damaged.empty()) {
+        SalvagedRecords got = salvageRecords(damaged);
+        StoreNotes notes;
+        for (const auto& [at, json] : got.rows)
+            if (at.first == "meta") takeNote(notes, at.second, json);
+        // Its note of being made may be on a lost page: any record read tells as much.
+        made = got.read && (notes.made || !got.rows.empty());
+        givenRatingsRecorded_ = made && (notes.givenRatings || notes.givenRatingsUnread);
+        if (made) {
+            KeptRecords kept(host_.empty() ? notes.host : host_, &found, &keptOrders, &keptLedger);
+            for (const auto& [at, json] : got.rows) kept.take(at.first, at.second, json);
+            stored = kept.world();
+            unreadable_ = found.unreadable;
+            salvagedRows = std::move(got.rows);
+            salvaged = true;
+        }
+        std::fprintf(stderr,
+                     "sample server: its damaged store %s gave back %zu records from the pages it could still read "
+                     "(%s); they are carried into a fresh store\n",
+                     damaged.c_str(), salvagedRows.size(), got.lost.empty() ? "nothing lost" : got.lost.c_str());
+    } else if (db_) {
         const StoreNotes notes = notesOf(*db_);
         made = notes.read && notes.made;
         // A note that cannot be read was written once they were judged: they are not judged again.
@@ -2292,6 +2651,8 @@ void SampleWorld::load() {
     orders.takeAll(std::move(keptOrders));
     guideDays.takeAll(std::move(keptLedger));
     settleAll();
+    std::vector<std::array<std::string, 3>> aside;
+    rebuildUnreadAccounts(found.accounts, aside);
     // Repairs of what was read are written with it (or when the store is
     // made); they are made afresh at a start whose writing fails.
     repairLoaded();
@@ -2312,8 +2673,21 @@ void SampleWorld::load() {
         RecordChanges list;
         if (made && found.earlierForm)
             for (const auto& key : found.positionKeys) list.push_back({"accounts", key, std::nullopt});
-        for (auto& c : made && !found.earlierForm ? changes() : everything()) list.push_back(std::move(c));
-        if (!write(list, true)) {
+        for (auto& c : made && !found.earlierForm && !salvaged ? changes() : everything()) list.push_back(std::move(c));
+        // Accounts kept before their numbers were indexed apart get theirs now.
+        if (made && !found.earlierForm && !salvaged)
+            for (const auto& [uid, a] : accounts) {
+                const auto index = found.accounts.phones.find(a.phone);
+                if (a.phone.empty() || accounts.was(uid) != &a) continue;
+                if (index == found.accounts.phones.end() || index->second["uid"].stringValue() != uid ||
+                    index->second["passwordMd5"].stringValue() != a.passwordMd5 ||
+                    index->second["phoneType"].stringValue() != a.phoneType)
+                    list.push_back({"accounts", uid, accountValue(a)});
+            }
+        std::vector<std::array<std::string, 3>> carried = std::move(aside);
+        for (const auto& [at, json] : salvagedRows)
+            if (at.first != "meta" && unreadable_.count(at)) carried.push_back({at.first, at.second, json});
+        if (!write(list, true, carried)) {
             std::fprintf(stderr, "sample server: cannot write its store in %s (%s)\n", folder_.c_str(),
                          lastCause_.c_str());
             if (!made) {
@@ -2367,6 +2741,8 @@ bool SampleWorld::save() {
                 ok = rewriteStore();
             } else {
                 ok = write(list, false);
+                // Damage met while running: the world in memory is whole, so a fresh store gets it now.
+                if (!ok && damagedCause(lastCause_)) ok = replaceDamagedStore();
             }
             if (ok)
                 ++writes_;

@@ -47,6 +47,9 @@ class Database;
 
 namespace sample {
 
+// What a start read of the accounts whose records cannot be read (SampleWorld.cpp).
+struct UnreadAccounts;
+
 // The cancellation policy of a guide who has not chosen one: "宽松".
 inline constexpr const char* kDefaultPolicy = "1";
 
@@ -502,6 +505,11 @@ public:
     // forms note the account for a change.
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);
+    // An account is kept under that number whose record cannot be read and
+    // could not be rebuilt (its password is not known): it cannot be signed
+    // into, and the number is never given to another account.
+    bool numberHeldUnread(const std::string& phone) const { return heldUnread_.count(phone) > 0; }
+    static constexpr const char* kAccountUnread = "该账户暂时无法读取，请联系客服";
     const WorldAccount* accountByUid(const std::string& uid) const;
     const WorldAccount* accountByPhone(const std::string& phone) const;
     const WorldAccount* accountByMessagingId(const std::string& hxId) const;
@@ -720,6 +728,11 @@ private:
     // new one there, or over what was put in its place (an older copy), so
     // it holds what the world holds and nothing else.
     bool rewriteStore();
+    // Damage met writing the store: it is set aside, and the world, whole, with
+    // the records that cannot be read carried as they are, goes to a fresh one.
+    bool replaceDamagedStore();
+    // At the end of a run, the store read afresh: damaged under the run, it is replaced so.
+    void checkStoreAtEnd();
     // The earlier run's world, now kept in the store, renamed so no start takes it in again.
     void setEarlierWorldAside();
     void settle();
@@ -803,6 +816,14 @@ private:
     // Kept records that cannot be read, by kind and key: left as they are.
     std::set<std::pair<std::string, std::string>> unreadable_;
     bool unreadable(const char* kind, const std::string& key) const { return unreadable_.count({kind, key}) > 0; }
+    // Numbers whose account cannot be read, each with what the store still
+    // told of it ({"uid", "phoneType"}): kept in its number index at every whole write.
+    std::map<std::string, plat::Value> heldUnread_;
+    // Each account whose record cannot be read, rebuilt from its number
+    // index (number, password, number's country) and what of its text still
+    // reads, its record as it was set aside byte for byte (`aside`); one that
+    // cannot be rebuilt keeps its number (heldUnread_).
+    void rebuildUnreadAccounts(const UnreadAccounts& found, std::vector<std::array<std::string, 3>>& aside);
     uint64_t writes_ = 0;
     std::vector<std::string> unlinkOnSave_;  // files that go once the change that dropped them is written
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in

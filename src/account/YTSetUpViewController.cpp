@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "account/YTWelcomeTwoViewController.h"
+#include "net/AnswerBounds.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/services/ChatExportedPlacing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "screenkit/NibParts.h"
@@ -321,7 +323,7 @@ void YTSetUpViewController::Failure(const Value& failure) {
 // ---- chat-history sync ----
 
 void YTSetUpViewController::TongBuDBLoadData() {
-    net::RQHttpKit::AsyncRequestApi("/hx/hisMessage", "POST", Value(), self(),
+    net::RQHttpKit::AsyncRequestApi(net::kHistoryPath, "POST", Value(), self(),
                                     handler(&YTSetUpViewController::TBSuccessful),
                                     handler(&YTSetUpViewController::TBFailure), view());
 }
@@ -374,6 +376,8 @@ void YTSetUpViewController::TBSuccessful(const Value& answer) {
     showPanel(total);
     // Only the signed-in account's own messages belong in its store.
     const std::string me = net::SignedInState::userField("hx_id");
+    // One pass over thousands: each conversation's order is read once.
+    plat::ExportedPlacing placing(ChatClient::shared());
     size_t done = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const Value& list = pass == 0 ? received : sent;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "net/AnswerBounds.h"
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
@@ -36,9 +37,6 @@ LoadingOverlayHooks& hooks() {
 std::string orNull(const Value& v) { return v.isNull() ? std::string("(null)") : v.description(); }
 
 double requestTimeout() { return plat::Bundle::main().number("requestTimeoutSeconds", 30); }
-
-// Far above any answer of this server; a longer one takes the failure path and is never cached.
-constexpr size_t kMaxAnswerBytes = 4u << 20;
 
 // Form fields of a dictionary, values as "%@" prints them.
 std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
@@ -178,7 +176,7 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
     const std::string address = serverAddress(path);
     plat::HttpRequest req;
     req.timeoutSeconds = settings.timeout;
-    req.maxBodyBytes = kMaxAnswerBytes;
+    req.maxBodyBytes = maxAnswerBytes(path);
     // A redirect would carry the form (a password too) wherever "Location" says:
     // a 3xx answer takes the failure path like any status outside 2xx.
     req.followRedirects = false;
@@ -247,7 +245,10 @@ void RQHttpKit::completed(Kind kind, const std::string& path, plat::HttpResponse
     if (!success) {
         // Refused, timed out, or an HTTP error status (anything outside 2xx is routed here).
         Value failure;
-        if (kind == Kind::Upload) {
+        if (response.tooLarge) {
+            // The network did its part: what came was more than the program takes.
+            failure = failureWithMessage(kMsgAnswerTooLarge);
+        } else if (kind == Kind::Upload) {
             failure = failureWithMessage(kMsgNetworkError);
         } else {
             std::string host = plat::Bundle::main().string("baseUrl") + path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "net/WebSession.h"
 #include "platform/foundation/Bundle.h"
@@ -277,6 +278,7 @@ void YTPageScreenViewController::loadPage(const std::string& pathAndQuery) {
 }
 
 void YTPageScreenViewController::loadAddress(const std::string& address) {
+    reloadedAfterLogin_ = false;
     if (!webView) view();
     webView->loadRequest(address);
     if (pageOptions.overlayOnLoad) showLoadingOverlay();
@@ -325,11 +327,67 @@ void YTPageScreenViewController::performCommand(const std::string& command, cons
     }
 }
 
-void YTPageScreenViewController::webViewDidFinishLoad(WebView&) {
+void YTPageScreenViewController::webViewDidFinishLoad(WebView& web) {
     if (pageOptions.loadsHideOverlay) hideLoadingOverlay();
     isLoadFinish = true;
     if (pageOptions.failurePlaceholder == PageScreenOptions::FailurePlaceholder::UntilFirstFinish)
         removeKongBaiImageView();
+    checkPageAnswer(web);
+}
+
+namespace {
+
+// The server's error envelope ({"errCode" other than "0000", "msg"}), else null.
+Value refusalIn(std::string_view text) {
+    auto parsed = Value::parse(text);
+    if (!parsed || !parsed->isObject()) return Value();
+    const Value& code = (*parsed)["errCode"];
+    if (!code.isString() || code.stringValue().empty() || code.stringValue() == "0000") return Value();
+    return *parsed;
+}
+
+}  // namespace
+
+void YTPageScreenViewController::checkPageAnswer(WebView& web) {
+    const std::string address = web.currentURL();
+    if (address.empty() || address == "about:blank") return;
+    if (!web.hasEnginePage()) {
+        if (Value failure = refusalIn(web.pageText()); !failure.isNull()) pageRefused(failure, address);
+        return;
+    }
+    // The engine shows a JSON answer as a text document: read it only then.
+    std::weak_ptr<YTPageScreenViewController> weak =
+        std::static_pointer_cast<YTPageScreenViewController>(shared_from_this());
+    std::weak_ptr<WebView> weakWeb = webView;
+    web.evaluateJavaScript(
+        "(document.contentType || '').indexOf('json') >= 0 && document.body ? document.body.innerText : ''",
+        [weak, weakWeb, address](const std::string& text, const std::string& error) {
+            auto me = weak.lock();
+            auto web = weakWeb.lock();
+            if (!me || !web || !error.empty() || web->currentURL() != address) return;
+            if (Value failure = refusalIn(text); !failure.isNull()) me->pageRefused(failure, address);
+        });
+}
+
+void YTPageScreenViewController::pageRefused(const Value& failure, const std::string& address) {
+    std::fprintf(stderr, "page %s was refused by the server (%s)\n", address.c_str(),
+                 failure["errCode"].stringValue().c_str());
+    if (webView) webView->loadHTMLString("");
+    hideLoadingOverlay();
+    addKongBaiImageView();
+    if (!std::exchange(reloadedAfterLogin_, false) && loginAgainIfLapsed(failure)) {
+        lapsedPage_ = address;
+        return;
+    }
+    alertShowWithMsg(failure["msg"].stringValue());
+}
+
+void YTPageScreenViewController::LoginSuccessful(const Value& answer) {
+    YTBaseViewController::LoginSuccessful(answer);
+    if (lapsedPage_.empty()) return;
+    const std::string again = std::exchange(lapsedPage_, std::string());
+    loadAddress(again);
+    reloadedAfterLogin_ = true;
 }
 
 void YTPageScreenViewController::webViewDidFailLoadWithError(WebView&, const std::string&) {

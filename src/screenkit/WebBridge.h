@@ -218,6 +218,16 @@ public:
     // The argument as a JSON object; null when it is not one.
     static plat::Value jsonObject(const std::string& argument);
 
+    // A page lapsed by the server is loaded again once the silent re-login succeeded.
+    void LoginSuccessful(const plat::Value& answer) override;
+
 private:
+    // The server answered the page with its error envelope instead of the
+    // page: never drawn as the page's text; a lapsed log-in takes the
+    // re-login road, any other failure is said.
+    void checkPageAnswer(plat::WebView& web);
+    void pageRefused(const plat::Value& failure, const std::string& address);
     bool answered_ = false;
+    std::string lapsedPage_;  // the address to load again after the re-login
+    bool reloadedAfterLogin_ = false;  // a page lapsing again after it takes no second re-login
 };

@@ -517,12 +517,52 @@ void YTBaseViewController::setLogonScreenMaker(std::function<ViewControllerPtr()
     logonMaker() = std::move(maker);
 }
 
+namespace {
+// The log-in stack needLogin last presented; one is enough at a time.
+std::weak_ptr<NavigationController>& shownLogon() {
+    static std::weak_ptr<NavigationController> stack;
+    return stack;
+}
+
+// The screen in front, which the log-in screen comes over: the top of the
+// window's presentation chain (a photo library, a picture browser...). An
+// alert presented there was asked of the account that is gone: it goes.
+ViewControllerPtr frontPresenter(ViewController& asking) {
+    auto window = asking.isViewLoaded() ? asking.view()->window() : nullptr;
+    if (!window) window = Window::keyWindow();
+    ViewControllerPtr vc = window ? window->rootViewController() : nullptr;
+    if (!vc) return nullptr;
+    while (auto presented = vc->presentedViewController()) {
+        if (std::dynamic_pointer_cast<AlertBase>(presented)) {
+            vc->dismissViewControllerAnimated(false);
+            break;
+        }
+        vc = presented;
+    }
+    return vc;
+}
+
+// A log-in screen needLogin presented is up.
+bool logonShown() {
+    auto stack = shownLogon().lock();
+    return stack && stack->presentingViewController() && stack->isViewLoaded() && stack->view()->window();
+}
+}  // namespace
+
+// Over whatever screen is in front, presented ones included; nothing when the
+// log-in screen is already up.
 void YTBaseViewController::needLogin() {
+    if (logonShown()) return;
     auto logon = logonMaker() ? logonMaker()() : nullptr;
     if (!logon) return;
     auto stack = NavigationController::create(logon);
     stack->setNavigationBarHidden(true);
-    presentViewController(stack, true);
+    // Off any window the screen presents it itself.
+    if (auto front = frontPresenter(*this))
+        front->presentViewController(stack, true);
+    else
+        presentViewController(stack, true);
+    if (stack->presentingViewController()) shownLogon() = stack;
 }
 
 void YTBaseViewController::alertShowLoginMsg() {
@@ -605,5 +645,15 @@ void YTBaseViewController::logonScreenClosed() {
         net::SignedInState::setIsLogon(false);
         return;
     }
+    // What the log-in screen came over (a library, a picture) belonged to
+    // the account that went: it goes with the log-in screen, down to the
+    // main stack, which returns to the root while still covered.
+    ViewControllerPtr bottom;
+    if (auto stack = shownLogon().lock()) {
+        bottom = stack->presentingViewController();
+        while (bottom && bottom->presentingViewController()) bottom = bottom->presentingViewController();
+        if (bottom && bottom->presentedViewController() == stack) bottom.reset();
+    }
     NotificationCenter::defaultCenter().post("backRootNotif");
+    if (bottom) bottom->dismissViewControllerAnimated(true);
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/ChatRefusal.h"
 #include "platform/ui/Application.h"
 #include "shell/YTTabBarViewController.h"
 
@@ -137,7 +138,9 @@ void YTTabBarViewController::showEmptyListIfNeeded() {
     if (liaoTianView) liaoTianView->removeFromSuperview();
     liaoTianView = noData("你还未有聊天记录哦");
     const Rect b = chatTableView->bounds();
-    liaoTianView->setCenter({b.width() / 2, chatTableView->contentOffset().y + b.height() / 2});
+    // Where the list rests at its top, not where a pull holds it for the
+    // moment: the view scrolls with the list and settles with it.
+    liaoTianView->setCenter({b.width() / 2, b.height() / 2});
     chatTableView->addSubview(liaoTianView);
 }
 
@@ -197,6 +200,25 @@ void YTTabBarViewController::showNotificationWithMessage(const MessagePtr& messa
 
 // ---- client callbacks ----
 
+namespace {
+
+// The ask for a refused line still to come: one is enough.
+std::weak_ptr<Timer>& pendingAsk() {
+    static std::weak_ptr<Timer> ask;
+    return ask;
+}
+
+// "登录失效，请重新登录！" now, the log-in screen a second later.
+void askToSignInAgain(YTTabBarViewController& root) {
+    root.alertShowInFront("登录失效，请重新登录！");
+    std::weak_ptr<ViewController> weak = root.weak_from_this();
+    pendingAsk() = RunLoop::main().after(1.0, [weak] {
+        if (auto me = std::dynamic_pointer_cast<YTTabBarViewController>(weak.lock())) me->needLogin();
+    });
+}
+
+}  // namespace
+
 void YTTabBarViewController::willAutoLoginWithInfo(const Value& info, const std::optional<ChatError>& error) {
     if (!error) {
         ChatManager();
@@ -204,14 +226,16 @@ void YTTabBarViewController::willAutoLoginWithInfo(const Value& info, const std:
         return;
     }
     if (ChatClient::shared().isAutoLoginEnabled()) return;
-    // No one signed in (or already signed out by the other call): nothing to ask.
-    if (!net::SignedInState::isSignedIn()) return;
-    signOut();
-    alertShowInFront("登录失效，请重新登录！");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak, this] {
-        if (weak.lock()) needLogin();
-    });
+    if (net::SignedInState::isSignedIn()) {
+        signOut();
+    } else {
+        // No one signed in (or already signed out by the other call): nothing
+        // to ask, unless a line was written meanwhile. It is not kept, and the
+        // person is told so rather than see it vanish.
+        if (info[kRefusedMessageKey].isNull()) return;
+        if (auto ask = pendingAsk().lock(); ask && ask->isValid()) return;
+    }
+    askToSignInAgain(*this);
 }
 
 void YTTabBarViewController::didAutoLoginWithInfo(const Value& info, const std::optional<ChatError>& error) {
@@ -220,13 +244,10 @@ void YTTabBarViewController::didAutoLoginWithInfo(const Value& info, const std::
         return;
     }
     if (ChatClient::shared().isAutoLoginEnabled()) return;
+    // A refused line was answered by the call before this one.
     if (!net::SignedInState::isSignedIn()) return;
     signOut();
-    alertShowInFront("登录失效，请重新登录！");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak, this] {
-        if (weak.lock()) needLogin();
-    });
+    askToSignInAgain(*this);
 }
 
 void YTTabBarViewController::didReceiveMessage(const MessagePtr& message) {

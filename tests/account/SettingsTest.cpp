@@ -9,6 +9,7 @@
 #include "RootScreenAccountFixture.h"
 
 #include "account/YTSetUpViewController.h"
+#include "net/AnswerBounds.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/ImageLoader.h"
@@ -407,6 +408,25 @@ TEST_F(Settings, HistorySyncWithNothingToRebuild) {
         advance(3);
         nav->popToRootViewControllerAnimated(false);
     }
+}
+
+// A history past the bound the kit keeps for the export (a runaway server):
+// the person is told the answer is too large, not that the network failed,
+// and nothing of it is rebuilt.
+TEST_F(Settings, AHistoryAnswerPastItsBoundIsToldTooLargeAndNothingOfItIsKept) {
+    Value answer = ok(Value::object(
+        {{"accept_msg", Value::array({item("txt", message("m1", "p1", kMe, kT0, Value::object({{"msg", "你好"}})))})},
+         {"send_msg", Value::array()},
+         {"pad", std::string(net::kMaxHistoryAnswerBytes, 'x')}}));
+    server->scriptJson("/hx/hisMessage", answer);
+    auto s = open();
+    tap("聊天消息同步");
+    idle();
+    advance(0);
+    EXPECT_EQ(server->requestsTo("/hx/hisMessage").size(), 1u);
+    EXPECT_EQ(toastsOn(s), std::vector<std::string>{net::kMsgAnswerTooLarge});
+    EXPECT_FALSE(s->view()->viewWithTag(YTSetUpViewController::kSyncPanelTag));
+    EXPECT_FALSE(chat().existingConversation("p1"));
 }
 
 TEST_F(Settings, HistorySyncFailureShowsMessageAndALapsedSessionSyncsAgainAfterRelogin) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -525,6 +526,240 @@ INSTANTIATE_TEST_SUITE_P(Page, ChatStoreDamagedPage,
                                  case Damaged::NewestMessagesPage: return "NewestMessages";
                                  case Damaged::IndexPage: return "Index";
                                  case Damaged::Tail: return "Tail";
+                             }
+                             return "Unknown";
+                         });
+
+// ---------------------------------------------------------------- a store damaged where no seek reaches
+
+// Damage that leaves no way from the table's top to lines on whole pages:
+// its top page garbled, the file cut at its last page (or back into the
+// newest lines' page), or its first page (the header and the table list)
+// wiped, alone or with the page of the settings (the sign-in then lost).
+enum class Unreached { MessagesTop, LastPageCut, TailCutIntoLines, FirstPage, FirstAndSettingsPages };
+
+class ChatStoreUnreached : public ChatStoreDamaged, public ::testing::WithParamInterface<Unreached> {
+protected:
+    struct Kept {
+        std::string id, text;
+        BodyKind kind;
+        bool mine, waiting;
+    };
+    // An earlier run's lines both ways (texts, pictures, voices), and two of
+    // the traveller's still waiting to go, as it kept them.
+    void keepMixedHistory() {
+        Database store;
+        ASSERT_TRUE(store.open(chat().storePath()));
+        long long first = 0;
+        {
+            auto newest = store.prepare("SELECT MAX(timestamp) FROM messages");
+            ASSERT_TRUE(newest.step());
+            first = newest.integer(0);
+        }
+        auto keep = [&](const Kept& k, long long time) {
+            MessageBody body;
+            if (k.kind == BodyKind::Text) {
+                body = MessageBody::makeText(k.text);
+            } else {
+                body.kind = k.kind;
+                body.displayName = k.kind == BodyKind::Image ? "image" : "audio";
+                body.remotePath = relayUrl() + "/files/" + k.id;
+                body.duration = k.kind == BodyKind::Voice ? 2 : 0;
+                body.attachmentDownloadState = DownloadState::Pending;
+                body.thumbnailDownloadState = DownloadState::Pending;
+            }
+            Value bodies = Value::array({body.toValue()});
+            ASSERT_TRUE(store.run(
+                "INSERT INTO messages(owner, id, conversation, sender, receiver, chat_type, group_sender, timestamp,"
+                " is_read, is_read_acked, is_delivered_acked, encrypted, delivery, bodies, ext)"
+                " VALUES(?, ?, ?, ?, ?, 0, '', ?, 1, 0, 0, 0, ?, ?, NULL)",
+                {kTraveller, k.id, kSampleGuide, k.mine ? kTraveller : kSampleGuide, k.mine ? kSampleGuide : kTraveller,
+                 int64_t(time), int64_t(k.waiting ? 1 : 2), bodies.toJson()}));
+        };
+        ASSERT_TRUE(store.begin());
+        for (int i = 0; i < kHistory; ++i) {
+            const BodyKind kind = i % 5 == 3 ? BodyKind::Image : i % 7 == 5 ? BodyKind::Voice : BodyKind::Text;
+            Kept k{Message::newMessageId(), historyText(i), kind, i % 2 == 1, false};
+            ASSERT_NO_FATAL_FAILURE(keep(k, first - (kHistory - i) * 1000LL));
+            history.push_back(k);
+        }
+        for (int i = 0; i < 2; ++i) {
+            Kept k{Message::newMessageId(), "waiting-" + std::to_string(i), BodyKind::Text, true, true};
+            ASSERT_NO_FATAL_FAILURE(keep(k, first + 1000 * (i + 1)));
+            history.push_back(k);
+        }
+        ASSERT_TRUE(store.commit());
+    }
+
+    // The damage; the ids of the lines whose rows the damaged bytes held.
+    void damageUnreached(Unreached what) {
+        const std::string path = chat().storePath();
+        int64_t messagesRoot = 0, settingsRoot = 0;
+        {
+            Database store;
+            ASSERT_TRUE(store.open(path));
+            auto st = store.prepare("SELECT name, rootpage FROM sqlite_master WHERE name IN ('messages', 'settings')");
+            while (st.step()) (st.text(0) == "messages" ? messagesRoot : settingsRoot) = st.integer(1);
+        }
+        ASSERT_GT(settingsRoot, 1);
+        ASSERT_FALSE(fileExists(path + "-wal")) << "the store was closed whole";
+        std::string bytes;
+        ASSERT_TRUE(readFile(path, bytes));
+        const size_t ps = size_t(uint8_t(bytes[16])) << 8 | uint8_t(bytes[17]);
+        ASSERT_EQ(bytes.size() % ps, 0u);
+        ASSERT_GT(bytes.size() / ps, 10u);
+        const size_t pages = bytes.size() / ps;
+        // A leaf of the lines (an index page holds their ids too, but no line).
+        auto holdsLines = [&](size_t page) {
+            const std::string_view held = std::string_view(bytes).substr((page - 1) * ps, ps);
+            if (uint8_t(held[0]) != 0x0D) return false;
+            for (const auto& k : history)
+                if (held.find(k.id) != std::string_view::npos) return true;
+            return false;
+        };
+        size_t page = 0, count = 1;
+        switch (what) {
+            case Unreached::MessagesTop: page = size_t(messagesRoot); break;
+            case Unreached::LastPageCut: page = pages; break;
+            case Unreached::TailCutIntoLines:
+                page = pages;
+                while (page > 2 && !holdsLines(page)) --page;
+                count = pages - page + 1;
+                break;
+            case Unreached::FirstPage:
+            case Unreached::FirstAndSettingsPages: page = 1; break;
+        }
+        const size_t at = (page - 1) * ps;
+        if (what == Unreached::MessagesTop) ASSERT_EQ(uint8_t(bytes[at]), 0x05) << "the messages span several pages";
+        for (size_t p = page; p < page + count; ++p) {
+            if (!holdsLines(p)) continue;
+            const std::string_view held = std::string_view(bytes).substr((p - 1) * ps, ps);
+            for (const auto& k : history)
+                if (held.find(k.id) != std::string_view::npos) lostIds.insert(k.id);
+        }
+        lostPages = count;
+        switch (what) {
+            case Unreached::MessagesTop:
+                for (size_t i = 0; i < ps; ++i) bytes[at + i] = char(0xA5 ^ (i * 31));
+                break;
+            case Unreached::LastPageCut:
+            case Unreached::TailCutIntoLines: bytes.resize(at); break;
+            case Unreached::FirstAndSettingsPages:
+                ASSERT_FALSE(holdsLines(size_t(settingsRoot)));
+                std::fill_n(bytes.begin() + long(settingsRoot - 1) * long(ps), ps, '\0');
+                lostPages = 2;
+                [[fallthrough]];
+            case Unreached::FirstPage: std::fill_n(bytes.begin() + long(at), ps, '\0'); break;
+        }
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    std::vector<Kept> history;
+    std::set<std::string> lostIds;
+    size_t lostPages = 0;
+};
+
+// The traveller's phone kept a long history with 王小九 (texts, pictures and
+// voices both ways) and two lines still waiting to go; the program ended and
+// the store was damaged (beside the lines' own pages, or cut into them). At
+// the next start the store is kept aside and made afresh, the chat stays
+// signed in (or, its settings' page lost, asks for the sign-in as before),
+// every line on a whole page is there in its order, the phone says on stderr
+// how many were carried and what could not be read, and the waiting lines go
+// once.
+TEST_P(ChatStoreUnreached, EveryLineOnAWholePageIsCarriedAndTheWaitingOnesGoOnce) {
+    const Unreached what = GetParam();
+    chat().setServiceUrl(relayUrl(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(signInAndSay(kFirst));
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(keepMixedHistory());
+    ASSERT_NO_FATAL_FAILURE(damageUnreached(what));
+    if (what == Unreached::TailCutIntoLines) EXPECT_FALSE(lostIds.empty()) << "the cut takes lines";
+    else if (what != Unreached::LastPageCut) EXPECT_TRUE(lostIds.empty()) << "the lines' own pages are whole";
+
+    const bool signInLost = what == Unreached::FirstAndSettingsPages;
+    testing::internal::CaptureStderr();
+    startAgain(relayUrl());
+    // With the sign-in's page lost, the person is asked for it, as before.
+    if (signInLost) expectAskedToSignIn();
+    const bool keptOnce = until([&] { return keptAside() == 1; });
+    if (!signInLost) exchange();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keptOnce) << said;
+    if (signInLost) {
+        ASSERT_NO_FATAL_FAILURE(signInOnLogInScreen());
+        exchange();
+    } else {
+        EXPECT_TRUE(net::SignedInState::isSignedIn());
+        EXPECT_TRUE(chat().isLoggedIn());
+        EXPECT_EQ(root->needLoginCalls, 0);
+        EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
+    }
+
+    // Every line on a whole page, in its order (the first line said, between
+    // the history and the waiting lines, lies on a page of the first run's).
+    std::vector<std::string> expected;
+    size_t carried = 1;
+    for (const auto& k : history)
+        if (!lostIds.count(k.id)) expected.push_back(k.id);
+    carried += expected.size();
+    std::vector<std::string> held;
+    auto conv = chat().existingConversation(kSampleGuide);
+    ASSERT_TRUE(conv);
+    bool firstHeld = false;
+    for (const auto& m : conv->loadAllMessages()) {
+        if (m->firstBody() && m->firstBody()->text == kFirst) firstHeld = true;
+        else held.push_back(m->messageId);
+    }
+    EXPECT_TRUE(firstHeld);
+    EXPECT_EQ(held, expected);
+    for (const auto& m : conv->loadAllMessages()) {
+        auto k = std::find_if(history.begin(), history.end(), [&](const Kept& h) { return h.id == m->messageId; });
+        if (k == history.end()) continue;
+        ASSERT_TRUE(m->firstBody());
+        EXPECT_EQ(m->firstBody()->kind, k->kind) << k->id;
+        if (k->kind == BodyKind::Text) EXPECT_EQ(m->firstBody()->text, k->text);
+    }
+    EXPECT_NE(said.find("chat: " + std::to_string(carried) + " lines of the damaged store carried into the fresh one"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(std::to_string(lostPages) + " of its"), std::string::npos) << said;
+
+    // 聊天 lists the conversation with its newest line.
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kChatTabTag)).ok);
+    advance(0.5);
+    std::string newest = kFirst;
+    for (const auto& k : history)
+        if (k.waiting && !lostIds.count(k.id)) newest = k.text;
+    EXPECT_TRUE(driver().find(ViewQuery::text(newest))) << newest;
+    openChat(kSampleGuide, guideCard());
+    exchange();
+    typeAndSend("又来了");
+    exchange();
+    const auto typed = lastModel();
+    ASSERT_TRUE(typed);
+    ASSERT_NO_FATAL_FAILURE(guideSays("收到了"));
+    ASSERT_TRUE(shows("收到了")) << "received";
+    for (size_t i = history.size() - 2; i < history.size(); ++i)
+        EXPECT_EQ(inHistory(history[i].id), lostIds.count(history[i].id) ? 0 : 1) << "waiting line " << i << ", sent once";
+    EXPECT_EQ(inHistory(typed->messageId()), 1);
+    EXPECT_EQ(authorlessRows(), 0u);
+    EXPECT_EQ(keptAside(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ChatStoreUnreached,
+                         ::testing::Values(Unreached::MessagesTop, Unreached::LastPageCut, Unreached::TailCutIntoLines,
+                                           Unreached::FirstPage, Unreached::FirstAndSettingsPages),
+                         [](const ::testing::TestParamInfo<Unreached>& info) -> std::string {
+                             switch (info.param) {
+                                 case Unreached::MessagesTop: return "MessagesTop";
+                                 case Unreached::LastPageCut: return "LastPageCut";
+                                 case Unreached::TailCutIntoLines: return "TailCutIntoLines";
+                                 case Unreached::FirstPage: return "FirstPage";
+                                 case Unreached::FirstAndSettingsPages: return "FirstAndSettingsPages";
                              }
                              return "Unknown";
                          });

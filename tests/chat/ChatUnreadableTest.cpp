@@ -6,7 +6,8 @@
 // cannot be read is never drawn as an empty line: it is set aside, named on
 // stderr, and "聊天消息同步" brings it back from the relay. A picture that
 // cannot be read is fetched again from the relay, its bubble's thumbnail too;
-// with no copy anywhere the tap says so.
+// with no copy anywhere the tap says so. A picture whose record on the relay
+// a crash's cut log lost still opens at its receiver's tap.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "account/YTSetUpViewController.h"
 #include "chat/SampleChatFixture.h"
 #include "chat/YTChatWithTableViewCell.h"
+#include "net/AnswerBounds.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/media/ImageCodec.h"
@@ -27,7 +30,10 @@
 #include "platform/store/Database.h"
 #include "rules/ChatRecords.h"
 #include "screenkit/Toast.h"
+#include "support/RelayCalls.h"
 #include "support/RelayProxy.h"
+#include "support/SampleServerProcess.h"
+#include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -333,6 +339,77 @@ TEST_F(ChatUnreadable, ALineWhoseBodyCannotBeReadIsSetAsideNamedAndComesBackWith
     EXPECT_EQ(drawnLines(), talk);
 }
 
+// A long history: the traveller's talk with the service desk, said from
+// another device before this phone signed in, 500-character lines enough to
+// pass 4 MiB in the export. The sync takes the one answer whole: it ends with
+// "消息同步成功", the line set aside comes back in its place, and every desk
+// line is kept in its conversation.
+TEST_F(ChatUnreadable, AHistoryPastFourMebibytesIsSyncedWholeAndBringsBackTheLineSetAside) {
+    Bundle::main().set("baseUrl", sample.hostPort());
+    const std::string base = "http://" + sample.hostPort();
+    std::vector<std::string> desks;
+    for (const auto& d : Bundle::main().infoValue("serviceChatAccounts").items()) desks.push_back(d.stringValue());
+    ASSERT_EQ(desks.size(), 4u);
+    // Within what the relay keeps of each conversation and of one sender.
+    constexpr size_t kLines = 2400;
+    std::string filler;
+    for (int i = 0; i < 490; ++i) filler += "长";
+    auto words = [&](size_t i) { return "第" + std::to_string(i) + "句" + filler; };
+    {
+        auto call = [&](const std::string& path, const std::string& token, const Value& body) {
+            return Value::parse(testsupport::relayCall(base, path, token, body.toJson()).body).value_or(Value());
+        };
+        const std::string token =
+            call("/im/login", {},
+                 Value::object({{"account", kTraveller}, {"password", md5Hex(sample::kTravellerPassword)}, {"device", "pad"}}))
+                ["token"]
+                    .stringValue();
+        ASSERT_FALSE(token.empty());
+        const Value me = Value::object({{"uid", sample::kTravellerUid}, {"realName", "旅行者小云"}, {"hx_id", kTraveller},
+                                        {"accType", "0"}, {"icon", ""}});
+        for (size_t i = 0; i < kLines; ++i) {
+            const Value m = Value::object(
+                {{"id", "long" + std::to_string(i)},
+                 {"to", desks[i % desks.size()]},
+                 {"bodies", Value::array({Value::object({{"kind", 1}, {"text", words(i)}})})},
+                 {"ext", Value::object({{"user", me}, {"time", std::to_string(1717200000000LL + i)}})}});
+            ASSERT_TRUE(call("/im/send", token, Value::object({{"message", m}}))["ok"].boolValue()) << i;
+        }
+    }
+    {
+        testsupport::CallsTo calls(sample.hostPort());
+        calls.logIn(sample::kTravellerPhone, sample::kTravellerPassword);
+        const Value answer = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie);
+        ASSERT_EQ(answer["respBody"]["send_msg"].count(), kLines);
+        EXPECT_GT(answer.toJson().size(), net::kMaxAnswerBytes) << "past the bound every answer had";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const std::vector<std::string> talk = {"第一句：我到了", "第二句：好的，稍等", "第三句：我在门口见"};
+    std::vector<std::string> ids;
+    ids.push_back(travellerSays(talk[0])->messageId);
+    ids.push_back(guideSends(MessageBody::makeText(talk[1]))->messageId);
+    ids.push_back(travellerSays(talk[2])->messageId);
+    endProgram();
+    EXPECT_GE(garble("门口见"), 1u);
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    EXPECT_EQ(asideIds(), (std::set<std::string>{ids[2]}));
+
+    ASSERT_NO_FATAL_FAILURE(syncHistory());
+    openGuideChat();
+    EXPECT_EQ(drawnLines(), talk) << "back from the relay, in its place";
+    for (size_t d = 0; d < desks.size(); ++d) {
+        auto conv = chat().existingConversation(desks[d]);
+        ASSERT_TRUE(conv) << desks[d];
+        const auto kept = conv->loadAllMessages();
+        ASSERT_EQ(kept.size(), kLines / desks.size()) << desks[d];
+        EXPECT_EQ(kept.front()->firstBody()->text, words(d));
+        EXPECT_EQ(kept.back()->firstBody()->text, words(kLines - desks.size() + d));
+    }
+}
+
 // The guide's picture as the traveller fetched it from the relay, then cut:
 // the whole picture while the chat is open, then the thumbnail and the
 // picture while the program is stopped. Each tap shows the picture, fetched
@@ -422,6 +499,81 @@ TEST_F(ChatUnreadable, ACutPictureWithNoCopyAnywhereIsToldAtItsTap) {
     EXPECT_FALSE(hintShown("大图获取失败!"));
     EXPECT_EQ(tapPicture(sent->messageId, red), Tapped::Told);
     relay.release();
+}
+
+// The sample server in a process of its own, killed as a crash kills it.
+class ChatPictureRecordLost : public ChatUnreadable {
+protected:
+    void SetUp() override {
+        ChatUnreadable::SetUp();
+        server = std::make_unique<testsupport::ServerProcess>(folder.path());
+        url = server->base();
+        chat().setServiceUrl(url, 0, 1);
+        guide.setServiceUrl(url, 0, 1);
+    }
+    void TearDown() override {
+        ChatUnreadable::TearDown();
+        server.reset();
+    }
+    std::string store() const { return folder.path() + "/" + sample::SampleWorld::kStoreFile; }
+    // What the log holds goes into the store file: what follows is all in the log.
+    bool logEmptied() {
+        for (int i = 0; i < 50; ++i) {
+            server->pause();
+            bool emptied = false;
+            {
+                Database db;
+                if (db.open(store())) {
+                    auto st = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+                    emptied = st.step() && st.integer(0) == 0;
+                }
+            }
+            server->resume();
+            if (emptied) return true;
+            advance(0.1);
+        }
+        return false;
+    }
+    testsupport::TempDir folder;
+    std::unique_ptr<testsupport::ServerProcess> server;
+};
+
+// 王小九 writes "pw2-看图" and sends a picture; the traveller's chat shows both.
+// Both programs end; the server is killed and its log cut to nothing, which
+// takes the picture's record with it. At the next start the traveller's tap
+// on the picture opens it: the bytes the relay kept are still sent to her.
+TEST_F(ChatPictureRecordLost, TheReceiversTapOpensAPictureWhoseRecordACutLogLost) {
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    ASSERT_TRUE(logEmptied());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const Rgb blue{30, 120, 200};
+    guideSends(MessageBody::makeText("pw2-看图"));
+    auto body = guide.makeImageBody(*Image::solid(480, 640, blue.r, blue.g, blue.b, 255), 0.8);
+    ASSERT_TRUE(body);
+    const std::string id = guideSends(*body)->messageId;
+    ASSERT_TRUE(waitFor([&] { return bubbleShows(id, blue); }, 0.2)) << "the thumbnail, fetched as it came";
+    EXPECT_TRUE(driver().find(ViewQuery::text("pw2-看图")));
+    const std::string remote = held(id)->firstBody()->remotePath;
+    const std::string kept = folder.path() + "/messaging/files/" + remote.substr(remote.rfind('/') + 1);
+    ASSERT_TRUE(fileExists(kept)) << remote;
+
+    endProgram();
+    guide.resetForTests();
+    const int port = server->port();
+    server->kill();
+    const std::string log = store() + "-wal";
+    std::error_code ec;
+    ASSERT_GT(std::filesystem::file_size(log, ec), 0u) << "the log holds the picture's record";
+    std::filesystem::resize_file(log, 0);
+    server = std::make_unique<testsupport::ServerProcess>(folder.path(), port);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram(url));
+    EXPECT_TRUE(fileExists(kept)) << "its bytes are kept";
+    openGuideChat();
+    EXPECT_EQ(tapPicture(id, blue), Tapped::Viewer);
+    EXPECT_FALSE(hintShown("大图获取失败!"));
+    EXPECT_TRUE(reads(held(id)->firstBody()->localPath));
 }
 
 }  // namespace

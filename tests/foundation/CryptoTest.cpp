@@ -6,6 +6,8 @@
 #include <openssl/rsa.h>
 
 #include <array>
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Crypto.h"
@@ -249,6 +251,29 @@ TEST(CryptoRandom, DigitsAreDigitsAndSpread) {
         EXPECT_LT(n, 2400);
     }
     EXPECT_NE(randomDigits(32), randomDigits(32));
+}
+
+TEST(CryptoRandom, HexTokensAreHexOfTheirLengthAndNeverRepeat) {
+    EXPECT_EQ(randomHex(0), "");
+    EXPECT_EQ(randomHex(-1), "");
+    std::set<std::string> seen;
+    std::array<int, 16> counts{};
+    for (int i = 0; i < 2000; ++i) {
+        const std::string t = randomHex(16);
+        ASSERT_EQ(t.size(), 32u);
+        for (char c : t) {
+            static const char* const digits = "0123456789abcdef";
+            const char* at = std::strchr(digits, c);
+            ASSERT_TRUE(c && at) << t;
+            ++counts[size_t(at - digits)];
+        }
+        EXPECT_TRUE(seen.insert(t).second) << t;
+    }
+    // Expected 4000 each; bounds about nine standard deviations wide.
+    for (int n : counts) {
+        EXPECT_GT(n, 3450);
+        EXPECT_LT(n, 4550);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "support/Waits.h"
+#include "net/AnswerBounds.h"
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
@@ -388,20 +389,23 @@ namespace {
 struct HostileCase {
     const char* name;
     Scripted answer;
+    const char* msg;  // what the failure handler is told
 };
 
 // Answers the kit must not follow or keep: each takes the failure path, the
-// form goes nowhere else, and nothing of it is cached.
+// form goes nowhere else, and nothing of it is cached. An answer too large
+// is told as such, never as a network failure.
 TEST_F(RQHttpKitTest, RedirectsAndOversizedAnswersTakeTheFailurePath) {
     testsupport::TestServer elsewhere;
     elsewhere.setDefault({200, {}, kOk});
     const std::string away = elsewhere.url("/login");
     const std::vector<HostileCase> cases = {
-        {"307 to another port", {307, {{"Location", away}}, ""}},
-        {"308 to another port", {308, {{"Location", away}}, ""}},
-        {"302 to another port", {302, {{"Location", away}}, ""}},
-        {"301 on the same server", {301, {{"Location", "/login2"}}, ""}},
-        {"5 MB answer", {200, {}, R"({"errCode":"0000","msg":"","respBody":")" + std::string(5u << 20, 'x') + "\"}"}},
+        {"307 to another port", {307, {{"Location", away}}, ""}, "网络异常"},
+        {"308 to another port", {308, {{"Location", away}}, ""}, "网络异常"},
+        {"302 to another port", {302, {{"Location", away}}, ""}, "网络异常"},
+        {"301 on the same server", {301, {{"Location", "/login2"}}, ""}, "网络异常"},
+        {"5 MB answer", {200, {}, R"({"errCode":"0000","msg":"","respBody":")" + std::string(5u << 20, 'x') + "\"}"},
+         net::kMsgAnswerTooLarge},
     };
     server->script("/login2", {200, {}, kOk});
     for (const auto& c : cases) {
@@ -416,12 +420,55 @@ TEST_F(RQHttpKitTest, RedirectsAndOversizedAnswersTakeTheFailurePath) {
         idle();
         ASSERT_EQ(screen->failures.size(), 1u);
         EXPECT_TRUE(screen->successes.empty());
-        EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "网络异常");
+        EXPECT_EQ(screen->failures[0]["msg"].stringValue(), c.msg);
         EXPECT_EQ(server->requestsTo("/login").size(), 1u);
         EXPECT_TRUE(server->requestsTo("/login2").empty());
         EXPECT_FALSE(net::AnswerCacheStore::shared()->cachedAnswer("LoginAnswer"));
     }
     EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// Each path's bound, at its edge: the chat-history export takes far more
+// than any page, and past its own bound it too is told too large, not
+// "网络异常". The size counts the whole answer, its envelope included.
+TEST_F(RQHttpKitTest, EachPathTakesAnswersUpToItsOwnBoundAndToldTooLargePastIt) {
+    const std::string head = R"({"errCode":"0000","msg":"","respBody":")", tail = "\"}";
+    const size_t envelope = head.size() + tail.size();
+    auto answerOf = [&](size_t bytes) { return head + std::string(bytes - envelope, 'z') + tail; };
+    struct Case {
+        const char* path;
+        size_t bytes;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"/big", net::kMaxAnswerBytes, true},
+        {"/big", net::kMaxAnswerBytes + 1, false},
+        {"/hx/hisMessage", net::kMaxAnswerBytes + 1, true},
+        {"/hx/hisMessage", net::kMaxHistoryAnswerBytes, true},
+        {"/hx/hisMessage", net::kMaxHistoryAnswerBytes + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.bytes));
+        screen->failures.clear();
+        screen->successes.clear();
+        server->clear();
+        server->script(c.path, {200, {}, answerOf(c.bytes)});
+        testing::internal::CaptureStderr();
+        RQHttpKit::AsyncRequestApi(c.path, "POST", Value(), screen, screen->succ(), screen->fail(), nullptr);
+        idle();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.taken) {
+            ASSERT_EQ(screen->successes.size(), 1u);
+            EXPECT_EQ(screen->successes[0]["respBody"].stringValue().size(), c.bytes - envelope);
+            EXPECT_TRUE(screen->failures.empty());
+        } else {
+            ASSERT_EQ(screen->failures.size(), 1u);
+            EXPECT_TRUE(screen->successes.empty());
+            EXPECT_EQ(screen->failures[0]["msg"].stringValue(), net::kMsgAnswerTooLarge);
+            EXPECT_NE(said.find("answer larger than " + std::to_string(net::maxAnswerBytes(c.path))), std::string::npos)
+                << said;
+        }
+    }
 }
 
 TEST_F(RQHttpKitTest, AnAnswerJustUnderTheCapIsStillAnAnswer) {

@@ -67,6 +67,52 @@ TEST_F(OrderList, EachListLoadsItsPageForTheSignedInUserUnderItsBar) {
     }
 }
 
+// The server answers the list's page with its error envelope instead of the
+// page: its text is never the page. A lapsed log-in logs in again and loads
+// the page once more; a sign-in the server refuses says why; any other
+// refusal is said, the page left blank with the load-failed placeholder.
+TEST_F(OrderList, APageAnsweredWithAnErrorIsNeverDrawnAsItsText) {
+    const std::string lapsed = fail("0107", "登录已失效，请重新登录").toJson();
+    const std::string page = "<html>订单</html>";
+    const Value signedIn = ok(Value::object({{"user", user()}, {"services", Value::object()}}));
+    struct Case {
+        const char* name;
+        std::vector<testsupport::Scripted> answers;
+        Value login;  // null: none sent
+        std::vector<std::string> paths;
+        const char* shown;  // the page's text at the end
+        const char* said;   // a toast, or none
+    } cases[] = {
+        {"lapsed, signed in again", {{200, {}, lapsed}, {200, {{"Content-Type", "text/html; charset=utf-8"}}, page, "", 0}},
+         signedIn, {kTravellerList, "/login", kTravellerList}, "<html>订单</html>", nullptr},
+        {"lapsed, the account cannot be read",
+         {{200, {}, lapsed}},
+         fail("0114", "该账户暂时无法读取，请联系客服"), {kTravellerList, "/login"}, "",
+         "该账户暂时无法读取，请联系客服"},
+        {"lapsed again after signing in", {{200, {}, lapsed}, {200, {}, lapsed}}, signedIn,
+         {kTravellerList, "/login", kTravellerList}, "", "登录已失效，请重新登录"},
+        {"another refusal", {{200, {}, fail("0001", "参数错误").toJson()}}, Value(), {kTravellerList}, "",
+         "参数错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear();
+        server->scriptSequence(kTravellerList, c.answers);
+        if (!c.login.isNull()) server->scriptJson("/login", c.login);
+        auto list = open(false);
+        idle();
+        settle();
+        EXPECT_EQ(paths(), c.paths);
+        EXPECT_EQ(list->webView->pageText(), c.shown);
+        EXPECT_EQ(list->webView->pageText().find("errCode"), std::string::npos);
+        EXPECT_EQ(bool(list->view()->viewWithTag(YTBaseViewController::kLoadFailedTag)), c.said != nullptr);
+        if (c.said) EXPECT_TRUE(toastShows(c.said));
+        nav->popViewControllerAnimated(false);
+        settle();
+        advance(5);
+    }
+}
+
 TEST_F(OrderList, OrderDetailOpensByTypeAndRole) {
     struct Case {
         bool guide;

@@ -29,6 +29,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebView.h"
+#include "screenkit/Toast.h"
 #include "screenkit/WebBridge.h"
 #include "shell/ShellFixture.h"
 #include "support/EnvVar.h"
@@ -323,6 +324,27 @@ TEST_F(WebBridgeEngineTest, APageThatNeverComesEndsInAFailureAfterTheTimeOut) {
     EXPECT_EQ(page->webView->lastError(), "the request timed out");
     EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr);
     EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
+}
+
+// The server answers a page with its error envelope: the engine would show
+// it as a text document; the screen says the refusal and shows no such text.
+TEST_F(WebBridgeEngineTest, AnErrorAnswerIsNeverShownAsThePagesText) {
+    server->script("/refused", {200, {{"Connection", "close"}}, R"({"errCode":"0001","msg":"参数错误"})",
+                                "application/json; charset=utf-8"});
+    show(server->url("/refused"));
+    ASSERT_TRUE(waitFor([&] { return page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr; }))
+        << page->webView->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''");
+    RunLoop::main().waitIdle(testsupport::kPageWait);
+    EXPECT_EQ(page->webView->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''")
+                  .find("errCode"),
+              std::string::npos);
+    ASSERT_TRUE(page->webView->redraw(testsupport::kPageWait));
+    EXPECT_TRUE(page->webView->rectsOfText("errCode", false).empty());
+    const auto toasts = toast::visibleTexts(window);
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "参数错误"), toasts.end()) << "the refusal is said";
+    // A page of the server's is still shown as it is.
+    show(server->url("/page"));
+    EXPECT_EQ(textOf("b"), "调用");
 }
 
 TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {

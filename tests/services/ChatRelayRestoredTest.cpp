@@ -161,23 +161,6 @@ protected:
         server = std::make_unique<testsupport::ServerProcess>(folder.path(), port);
     }
     std::string storeFile() const { return folder.path() + "/" + sample::SampleWorld::kStoreFile; }
-
-    testsupport::TempDir folder;
-    std::unique_ptr<testsupport::ServerProcess> server;
-    std::unique_ptr<Phone> traveller, guide;
-};
-
-// ---- a store set back ----------------------------------------------------------
-
-enum class SetBack { CopyPutBack, LogCut };
-struct Road {
-    SetBack how;
-    bool phoneFirst;  // the guide's phone polls before the next line is said
-    const char* name;
-};
-
-class ChatRelaySetBack : public ChatRelayRestored, public ::testing::WithParamInterface<Road> {
-protected:
     // The server stopped while `f` looks at its folder, as a copy or a
     // crash would find it.
     void whileStopped(const std::function<void()>& f) {
@@ -194,7 +177,32 @@ protected:
         auto st = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
         return st.step() && st.integer(0) == 0;
     }
+    // Until the log is emptied into the store file (a loaded machine's bound).
+    bool logEmptied() {
+        for (int i = 0; i < 50; ++i) {
+            bool emptied = false;
+            whileStopped([&] { emptied = checkpoint(); });
+            if (emptied) return true;
+            RunLoop::main().runUntil([] { return false; }, 0.1);
+        }
+        return false;
+    }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<testsupport::ServerProcess> server;
+    std::unique_ptr<Phone> traveller, guide;
 };
+
+// ---- a store set back ----------------------------------------------------------
+
+enum class SetBack { CopyPutBack, LogCut };
+struct Road {
+    SetBack how;
+    bool phoneFirst;  // the guide's phone polls before the next line is said
+    const char* name;
+};
+
+class ChatRelaySetBack : public ChatRelayRestored, public ::testing::WithParamInterface<Road> {};
 
 // 王小九 takes "m1" and "m2"; the store is then set back to before "m2" (its
 // folder put back from a copy, or the tail of its log cut by a crash), and
@@ -210,12 +218,7 @@ TEST_P(ChatRelaySetBack, EveryLineSaidAfterItArrivesOnceInOrder) {
     if (road.how == SetBack::CopyPutBack) {
         whileStopped([&] { fs::copy(folder.path(), aside.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing); });
     } else {
-        bool emptied = false;
-        for (int i = 0; i < 50 && !emptied; ++i) {
-            whileStopped([&] { emptied = checkpoint(); });
-            if (!emptied) RunLoop::main().runUntil([] { return false; }, 0.1);
-        }
-        ASSERT_TRUE(emptied);
+        ASSERT_TRUE(logEmptied());
     }
     said.push_back(says(*traveller, kGuide, MessageBody::makeText("m2")));
     ASSERT_TRUE(settle([&] { return delivered(said) && shownAll(guide->from(kTraveller)).size() == 2; }));
@@ -435,3 +438,60 @@ TEST_F(ChatRelayRestored, AWaitingEventOfWhichNothingCanBeReadIsNamedAndTheRestA
 }
 
 }  // namespace
+
+// ---- a picture's record lost to a cut log ------------------------------------------
+
+// The traveller says "pw2-看图" and sends a picture; 王小九's phone gets both.
+// Both programs end, the server is killed and its log cut to nothing, which
+// takes the picture's record with it. Its bytes survived: at the next start
+// they are still kept, and 王小九's tap on the picture opens it.
+TEST_F(ChatRelayRestored, APictureWhoseRecordACutLogLostStillOpensForItsReceiver) {
+    ASSERT_NO_FATAL_FAILURE(signInBoth());
+    ASSERT_TRUE(logEmptied());
+    std::vector<uint8_t> px(64 * 48 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37 % 251);
+    auto body = traveller->client->makeImageBody(Image(64, 48, px), 0.7);
+    ASSERT_TRUE(body);
+    std::vector<MessagePtr> said{says(*traveller, kGuide, MessageBody::makeText("pw2-看图")),
+                                 says(*traveller, kGuide, *body)};
+    ASSERT_TRUE(settle([&] { return delivered(said) && guide->from(kTraveller).size() == 2; }));
+    const MessagePtr got = guide->from(kTraveller)[1];
+    ASSERT_TRUE(settle([&] { return got->firstBody()->thumbnailDownloadState == DownloadState::Succeeded; }));
+    ASSERT_NE(got->firstBody()->attachmentDownloadState, DownloadState::Succeeded) << "the picture is fetched on a tap";
+    const std::string remote = said[1]->firstBody()->remotePath;
+    const std::string id = remote.substr(remote.rfind('/') + 1);
+    const std::string kept = folder.path() + "/messaging/files/" + id;
+    ASSERT_EQ(id.size(), 32u) << remote;
+    ASSERT_TRUE(fs::exists(kept));
+
+    guide->end();
+    traveller->end();
+    crash([&] {
+        const std::string log = storeFile() + "-wal";
+        std::error_code ec;
+        ASSERT_GT(fs::file_size(log, ec), 0u) << "the log holds the picture's record";
+        fs::resize_file(log, 0);
+    });
+    guide->start();
+    ASSERT_TRUE(guide->client->isLoggedIn());
+    ASSERT_TRUE(settle([&] { return guide->heard->loggedInAgain; }));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(storeFile()));
+        auto st = db.prepare("SELECT count(*) FROM records WHERE kind = 'relayFiles' AND key = ?");
+        st.bindAll({id});
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), 0) << "the cut took the picture's record";
+    }
+    EXPECT_TRUE(fs::exists(kept)) << "its bytes are kept";
+
+    // The tap: the picture is fetched and opens with the bytes sent.
+    const MessagePtr held = guide->from(kTraveller)[1];
+    std::optional<std::optional<ChatError>> answer;
+    guide->client->fetchMessage(held, [&](const MessagePtr&, const std::optional<ChatError>& e) { answer = e; });
+    ASSERT_TRUE(settle([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer) << (*answer)->description;
+    EXPECT_EQ(held->firstBody()->attachmentDownloadState, DownloadState::Succeeded);
+    EXPECT_EQ(bytesOf(held->firstBody()->localPath), bytesOf(said[1]->firstBody()->localPath));
+    EXPECT_FALSE(bytesOf(held->firstBody()->localPath).empty());
+}

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "account/YTNoticeViewController.h"
 #include "chat/ChatViewController.h"
 #include "chat/YTChatWithTableViewCell.h"
 #include "platform/foundation/Dates.h"
+#include "platform/ui/PullRefresh.h"
 #include "shell/RootScreenFixture.h"
 
 using namespace plat;
@@ -391,6 +394,67 @@ TEST_F(RootScreenChatList, PullingDownRebuildsTheList) {
     EXPECT_TRUE(root->refreshHeaderView->isLoading());
     advance(0.02);
     EXPECT_FALSE(root->refreshHeaderView->isLoading());
+}
+
+// "你还未有聊天记录哦" sits in the middle of the list a person sees, once the
+// list has come to rest, whatever brought it: a pull let go, a rebuild made
+// while a finger held the list pulled down, the last conversation deleted.
+TEST_F(RootScreenChatList, EmptyTextIsCentredInTheListAfterEveryRoad) {
+    auto listCentre = [&] {
+        auto list = root->chatTableView;
+        return list->convertPoint(Point{list->bounds().midX(), list->bounds().midY()}, static_cast<View*>(nullptr));
+    };
+    // A finger on the list, 200 points down; `held` runs while it is down.
+    auto pull = [&](const std::function<void()>& held) {
+        const Point from = listCentre();
+        window->touchBegin(from);
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.03);
+            window->touchMove({from.x, from.y + 20 * i});
+        }
+        ASSERT_LT(root->chatTableView->contentOffset().y, -RefreshHeaderView::kTriggerDistance) << "held down";
+        if (held) held();
+        window->touchEnd({from.x, from.y + 200});
+        advance(2);
+        ASSERT_EQ(root->chatTableView->contentOffset().y, 0) << "at rest";
+    };
+    struct Road {
+        const char* name;
+        bool conversation;
+        std::function<void()> act;
+    };
+    const Road roads[] = {
+        {"a pull let go", false, [&] { pull({}); }},
+        {"a rebuild while the pull holds the list", false,
+         [&] {
+             pull([&] {
+                 chat().reconnectFinished(std::nullopt);  // the connection back: the list rebuilt
+                 advance(0);
+             });
+         }},
+        {"the last conversation deleted after a pull", true,
+         [&] {
+             pull({});
+             ASSERT_FALSE(emptyTextShown());
+             longPressRow(0);
+             ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+             advance(1);
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        chat().resetForTests();
+        signIn();
+        if (r.conversation) fileText("guide_a", "你好", kT0);
+        launch();
+        openChatPane();
+        ASSERT_NO_FATAL_FAILURE(r.act());
+        ASSERT_TRUE(emptyTextShown());
+        ASSERT_TRUE(root->liaoTianView);
+        const Point shown = centreInWindow(root->liaoTianView), wanted = listCentre();
+        EXPECT_NEAR(shown.x, wanted.x, 0.5);
+        EXPECT_NEAR(shown.y, wanted.y, 0.5);
+    }
 }
 
 }  // namespace

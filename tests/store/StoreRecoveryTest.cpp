@@ -16,6 +16,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/services/ChatClient.h"
 #include "platform/store/Database.h"
+#include "platform/store/PageSalvage.h"
 #include "services/ServicesFixture.h"
 #include "support/TempDir.h"
 
@@ -264,6 +265,94 @@ TEST_F(ChatStoreRecovery, DamageFoundAfterOpeningKeepsTheFileAsideAndMessagingGo
     EXPECT_EQ(carried, whole);
     for (const auto& m : msgs) EXPECT_EQ(m->firstBody()->text, std::string(300, 'h')) << m->messageId;
     EXPECT_EQ(keptBeside(path).size(), 1u);
+}
+
+// With the first page lost the free list is lost with it, so a page freed
+// earlier (an older copy of one in use) reads as rows too. Such a copy never
+// makes a line that went wait to go again, and a setting read twice,
+// differently, carries no sign-in: the person is asked for it instead.
+TEST_F(ChatStoreRecovery, AnOlderCopyOfAPageNeverRevivesAWaitingLineNorAnotherSignIn) {
+    std::string path;
+    {
+        ChatClient chat;
+        path = chat.storePath();
+        chat.setIsAutoLoginEnabled(true);
+        chat.login("traveller1", "pw-123456", {});
+        drain();
+        auto conv = chat.conversationForChatter("guide1");
+        for (int i = 0; i < 60; ++i) {
+            auto m = Message::make("line" + std::to_string(i), "traveller1", "guide1",
+                                   {MessageBody::makeText(std::string(200, 'w'))});
+            m->timestamp = 1000 + i;
+            m->deliveryState = DeliveryState::Delivered;
+            conv->addMessage(m);
+        }
+    }
+    std::string live, older;
+    ASSERT_TRUE(readFile(path, live));
+    // The same store as it was earlier: line30 still waiting, another account's sign-in.
+    const std::string olderPath = dataDir->path() + "/older.sqlite";
+    ASSERT_TRUE(writeFileAtomically(olderPath, live));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(olderPath));
+        ASSERT_TRUE(db.run("UPDATE messages SET delivery = 1 WHERE id = 'line30'"));
+        ASSERT_TRUE(db.run("UPDATE settings SET value = 'someone-else' WHERE key = 'lastAccount'"));
+    }
+    ASSERT_TRUE(readFile(olderPath, older));
+    ASSERT_EQ(older.size(), live.size());
+    const size_t ps = size_t(uint8_t(live[16])) << 8 | uint8_t(live[17]);
+    const Salvage whole = salvageBytes(live);
+    uint32_t linePage = 0, settingsPage = 0;
+    for (const auto& r : whole.rows) {
+        if (r.table == "messages" && r.values.at(2) == SqlValue(std::string("line30"))) linePage = r.page;
+        if (r.table == "settings") settingsPage = r.page;
+    }
+    ASSERT_GT(linePage, 1u);
+    ASSERT_GT(settingsPage, 1u);
+    auto pageOf = [&](const std::string& bytes, uint32_t n) { return bytes.substr((n - 1) * ps, ps); };
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool signedIn;
+        const char* told;
+    };
+    // The older copy first in the file, the current one after it (and the other way round).
+    std::string staleLineFirst = live;
+    staleLineFirst.replace((linePage - 1) * ps, ps, pageOf(older, linePage));
+    staleLineFirst += pageOf(live, linePage);
+    std::string staleLineAfter = live + pageOf(older, linePage);
+    std::string staleSettings = live + pageOf(older, settingsPage);
+    const std::vector<Case> cases = {
+        {"older line first", staleLineFirst, true, "(0 of them waiting to go)"},
+        {"older line after", staleLineAfter, true, "(0 of them waiting to go)"},
+        {"older settings", staleSettings, false, "read twice, differently: none carried"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+            if (e.path().filename().string().rfind("chat.sqlite", 0) == 0) fs::remove(e.path());
+        std::string bytes = c.bytes;
+        std::fill_n(bytes.begin(), ps, '\0');  // the first page wiped
+        ASSERT_TRUE(writeFileAtomically(path, bytes));
+        bool signedIn = false;
+        const std::string said = stderrOf([&] {
+            ChatClient later;
+            signedIn = later.isLoggedIn();
+            drain();
+        });
+        EXPECT_EQ(signedIn, c.signedIn) << said;
+        EXPECT_NE(said.find("chat: 60 lines of the damaged store carried into the fresh one"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+        Database fresh;
+        ASSERT_TRUE(fresh.open(path));
+        auto st = fresh.prepare("SELECT COUNT(*), SUM(delivery = 2), SUM(owner = 'traveller1') FROM messages");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), 60);
+        EXPECT_EQ(st.integer(1), 60) << "every line as delivered";
+        EXPECT_EQ(st.integer(2), 60);
+    }
 }
 
 TEST(DataPermissionsTest, FoldersAndStoresAreOwnerOnly) {

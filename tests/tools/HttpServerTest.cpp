@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -27,6 +28,7 @@
 
 #include "SampleServer.h"
 #include "support/RawHttpClient.h"
+#include "support/TempDir.h"
 #include "support/Waits.h"
 
 using sample::HttpServer;
@@ -726,6 +728,169 @@ TEST_F(HttpServerTest, QuietConnectionIsClosedAfterTheIdleTime) {
     EXPECT_TRUE(c.endedByServer());
     RawClient silent(port_);
     EXPECT_TRUE(silent.endedByServer());
+}
+
+// A server that answers every request with one file's bytes, sent from the
+// file as the reader takes it; `sending` counts the answers the server is
+// not yet done with.
+class FileServer {
+public:
+    FileServer(const std::string& bytes, HttpServer::Limits limits) : bytes_(bytes) {
+        path_ = dir_.path() + "/file";
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        server_ = std::make_unique<HttpServer>(
+            [this](const HttpServer::Request&, HttpServer::Response& res) {
+                const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+                res.contentType = "application/octet-stream";
+                res.file = std::make_shared<HttpServer::FileBody>(fd, uint64_t(bytes_.size()));
+                {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    ++sending_;
+                    ++served_;
+                }
+                res.hold = std::shared_ptr<void>(nullptr, [this](void*) {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    --sending_;
+                    done_.notify_all();
+                });
+            },
+            limits);
+        port_ = server_->bind("127.0.0.1", 0);
+        thread_ = std::thread([this] { server_->run(); });
+    }
+    ~FileServer() {
+        server_->stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    // Whether the server answered a request and is done with every answer
+    // (a guard against a hang, not a measure).
+    bool allSent() {
+        std::unique_lock<std::mutex> lock(mu_);
+        return done_.wait_for(lock, std::chrono::seconds(int(testsupport::kServerWait)),
+                              [this] { return served_ > 0 && sending_ == 0; });
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::string bytes_, path_;
+    std::mutex mu_;
+    std::condition_variable done_;
+    int sending_ = 0, served_ = 0;
+    std::unique_ptr<HttpServer> server_;  // its answers' holds outlive it: it goes first
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A phone on a slow line: a small receive buffer, asking for the file once.
+class SlowLine {
+public:
+    explicit SlowLine(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const timeval guard = testsupport::readGuard();
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        const std::string request = "GET /file HTTP/1.1\r\n\r\n";
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    ~SlowLine() { ::close(fd_); }
+    bool ok() const { return ok_; }
+
+    // Takes in `chunk` bytes every `step` and no faster, steadily, until the
+    // answer is whole or the connection ends.
+    void readAtPace(size_t chunk, std::chrono::milliseconds step) {
+        std::vector<char> buf(chunk);
+        auto next = std::chrono::steady_clock::now();
+        while (!whole()) {
+            // The line's pace: the reader takes no more than this.
+            next += step;
+            std::this_thread::sleep_until(next);
+            const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+            if (n <= 0) break;
+            got_.append(buf.data(), size_t(n));
+        }
+    }
+    // Reads what is left, as fast as it comes, until the connection ends:
+    // whether the server ended it (a guard against a hang, not a measure).
+    bool endedByServer() {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n > 0) {
+                got_.append(buf, size_t(n));
+                continue;
+            }
+            return n == 0 || errno == ECONNRESET;
+        }
+    }
+    // The answer's body as far as it came; nullopt before its head did.
+    std::optional<std::string> body() const {
+        const size_t end = got_.find("\r\n\r\n");
+        if (got_.rfind("HTTP/1.1 200 ", 0) != 0 || end == std::string::npos) return std::nullopt;
+        return got_.substr(end + 4);
+    }
+    // The whole answer came: its body as long as its head said.
+    bool whole() const {
+        const size_t length = got_.find("Content-Length: ");
+        const auto b = body();
+        return b && length != std::string::npos && b->size() >= std::stoull(got_.substr(length + 16));
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string got_;
+};
+
+std::string fileBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + (i * 7 + i / 1000) % 26);
+    return bytes;
+}
+
+// A reader at 10 KB/s takes an answer far slower than the server's send
+// buffer empties within the idle time (two seconds here, ten for the
+// program): the server writes nothing for longer than that, yet the reader is
+// never cut for it and gets the file whole. Quiet afterwards, its connection
+// is closed.
+TEST(HttpServerSlowReader, AnAnswerReadSlowlyComesWholeAndTheQuietConnectionAfterItIsClosed) {
+    const std::string bytes = fileBytes(160 * 1024);
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::seconds(2);
+    FileServer server(bytes, limits);
+    SlowLine phone(server.port());
+    ASSERT_TRUE(phone.ok());
+    phone.readAtPace(1024, std::chrono::milliseconds(100));
+    ASSERT_TRUE(phone.body());
+    EXPECT_EQ(phone.body()->size(), bytes.size());
+    EXPECT_TRUE(*phone.body() == bytes);
+    EXPECT_TRUE(server.allSent());
+    EXPECT_TRUE(phone.endedByServer());
+    EXPECT_EQ(phone.body()->size(), bytes.size());
+}
+
+// A reader that takes nothing of its answer is quiet: its connection is
+// closed after the idle time with the answer cut short, and the server is
+// done with the answer.
+TEST(HttpServerSlowReader, AReaderThatTakesNothingIsClosedAfterTheIdleTime) {
+    const std::string bytes = fileBytes(4 * 1024 * 1024);
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::seconds(1);
+    FileServer server(bytes, limits);
+    SlowLine phone(server.port());
+    ASSERT_TRUE(phone.ok());
+    EXPECT_TRUE(server.allSent()) << "let go without the reader taking anything";
+    EXPECT_TRUE(phone.endedByServer());
+    ASSERT_TRUE(phone.body());
+    EXPECT_LT(phone.body()->size(), bytes.size());
 }
 
 TEST_F(HttpServerTest, StopEndsIdleSilentHalfSentAndWaitingConnections) {

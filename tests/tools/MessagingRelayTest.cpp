@@ -607,9 +607,12 @@ TEST_F(RelayOnItsOwn, AnAccountsFilesStayWithinItsRoomOldestDeliveredFirst) {
     EXPECT_TRUE(post("/im/upload", a, std::string(100, 'x'))["ok"].boolValue());
 }
 
-// A server killed while writing leaves copies, and an upload killed between
-// its bytes and its record a file nobody can name: the next start removes
-// both, never a live run's copy, never through a link.
+std::string sampleToken(const std::string& base, const std::string& account, const char* password);
+
+// A server killed while writing leaves copies (an upload killed before its
+// file is in place leaves one too): the next start removes them, never a live
+// run's copy, never through a link. A whole file no record names lost its
+// record to a cut log, not to an unfinished upload: it stays.
 TEST(MessagingRelayLeftovers, WhatAKilledRunLeftIsRemovedAtStart) {
     testsupport::TempDir folder, outside;
     std::string kept;
@@ -639,7 +642,7 @@ TEST(MessagingRelayLeftovers, WhatAKilledRunLeftIsRemovedAtStart) {
         bool removed;
     } cases[] = {
         {dir + "/relay.json" + gone, true},          {dir + "/files/" + kept + gone, true},
-        {dir + "/history.jsonl" + gone, true},       {dir + "/files/" + orphan, true},
+        {dir + "/history.jsonl" + gone, true},       {dir + "/files/" + orphan, false},
         {dir + "/relay.json" + alive, false},        {dir + "/files/" + orphan + alive, false},
         {dir + "/notes.json" + gone, false},         {dir + "/files/readme.txt", false},
     };
@@ -649,6 +652,11 @@ TEST(MessagingRelayLeftovers, WhatAKilledRunLeftIsRemovedAtStart) {
     relayCall("http://" + again.hostPort(), "/im/login", {}, "{}");  // answered once the relay has its records
     for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
     EXPECT_TRUE(plat::fileExists(dir + "/files/" + kept));
+    // The file kept without a record goes to whoever signed in names it; a link never does.
+    const std::string t = sampleToken("http://" + again.hostPort(), std::string("yt") + sample::kTravellerUid,
+                                      sample::kTravellerPassword);
+    EXPECT_EQ(relayCall("http://" + again.hostPort(), "/im/file/" + orphan, t, "", "GET").body, "half a file");
+    EXPECT_EQ(relayCall("http://" + again.hostPort(), "/im/file/" + linked, t, "", "GET").status, 404);
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/files/" + linked));
     EXPECT_TRUE(plat::fileExists(outside.path() + "/target"));
 }
@@ -1023,6 +1031,86 @@ TEST(MessagingRelayKept, EveryMessageAnsweredOkOutlivesAKillAndOneToNoAccountIsR
     const std::string all = kept.toJson();
     EXPECT_EQ(all.find("to-yt424242"), std::string::npos);
     EXPECT_EQ(all.find("to-nobody"), std::string::npos);
+}
+
+// A picture sent and delivered; the server killed and its log cut to
+// nothing, which takes the picture's record and its message with it. The
+// bytes survived: the next start keeps them, and the receiver, who holds a
+// message naming them, still gets them; a caller not signed in does not, and
+// no later upload is given their id. An upload the kill cut short (its
+// temporary copy) is cleared at that start.
+TEST(MessagingRelayKept, AFileWhoseRecordACutLogLostIsKeptAndStillSentToItsReceiver) {
+    testsupport::TempDir folder;
+    const std::string traveller = std::string("yt") + sample::kTravellerUid, guide = "xiaojiu1001";
+    const std::string store = folder.path() + "/" + sample::SampleWorld::kStoreFile;
+    const std::string files = folder.path() + "/messaging/files/";
+    std::string picture(200 * 1024, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = char(i * 131 % 251);
+    std::string id;
+    int port = 0;
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    {
+        ServerProcess first(folder.path());
+        port = first.port();
+        const std::string t = sampleToken(first.base(), traveller, sample::kTravellerPassword);
+        const std::string g = sampleToken(first.base(), guide, sample::kGuidePassword);
+        ASSERT_FALSE(t.empty());
+        ASSERT_FALSE(g.empty());
+        // What came so far is in the store file: the log holds only what follows.
+        bool emptied = false;
+        for (int i = 0; i < 50 && !emptied; ++i) {
+            first.pause();
+            plat::Database db;
+            if (db.open(store)) {
+                auto st = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+                emptied = st.step() && st.integer(0) == 0;
+            }
+            first.resume();
+        }
+        ASSERT_TRUE(emptied);
+        id = json(relayCall(first.base(), "/im/upload", t, picture))["file"].stringValue();
+        ASSERT_EQ(id.size(), 32u);
+        ASSERT_TRUE(json(relayCall(first.base(), "/im/send", t, withFile("pic1", guide, id)))["ok"].boolValue());
+        const Value events = json(relayCall(first.base(), "/im/poll", g, R"({"since":0,"wait":0})"))["events"];
+        ASSERT_EQ(events.count(), 1u) << events.toJson();
+        EXPECT_EQ(relayCall(first.base(), "/im/file/" + id, g, "", "GET").body, picture);
+        first.kill();
+    }
+    std::error_code ec;
+    ASSERT_GT(std::filesystem::file_size(store + "-wal", ec), 0u);
+    std::filesystem::resize_file(store + "-wal", 0);
+    const std::string unfinished = files + std::string(32, 'd') + ".tmp." + std::to_string(gone);
+    ASSERT_TRUE(plat::writeFileAtomically(unfinished, "half a picture"));
+
+    ServerProcess again(folder.path(), port);
+    const std::string g = sampleToken(again.base(), guide, sample::kGuidePassword);
+    const std::string t = sampleToken(again.base(), traveller, sample::kTravellerPassword);
+    ASSERT_FALSE(g.empty());
+    EXPECT_FALSE(sample::SampleWorld::readKept(folder.path()).value_or(Value())["relayFiles"].has(id))
+        << "the cut took the record";
+    EXPECT_FALSE(plat::fileExists(unfinished));
+    EXPECT_TRUE(plat::fileExists(files + id));
+    for (const char* path : {"/im/file/", "/chatAttachment/"}) {
+        SCOPED_TRACE(path);
+        const HttpResponse got = relayCall(again.base(), path + id, g, "", "GET");
+        EXPECT_EQ(got.status, 200);
+        EXPECT_TRUE(got.body == picture) << got.body.size();
+        EXPECT_EQ(relayCall(again.base(), path + id, "", "", "GET").status, 403);
+        EXPECT_EQ(relayCall(again.base(), path + std::string(32, 'e'), g, "", "GET").status, 404);
+    }
+    // Later uploads take ids of their own, and are kept as before.
+    for (int i = 0; i < 20; ++i) {
+        const Value up = json(relayCall(again.base(), "/im/upload", t, "more " + std::to_string(i)));
+        ASSERT_TRUE(up["ok"].boolValue()) << up.toJson();
+        EXPECT_NE(up["file"].stringValue(), id);
+    }
+    const HttpResponse still = relayCall(again.base(), "/im/file/" + id, g, "", "GET");
+    EXPECT_TRUE(still.body == picture);
 }
 
 // The state files of an earlier run's relay: what waited, the sessions, the

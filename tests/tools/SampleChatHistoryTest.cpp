@@ -6,18 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "account/YTSetUpViewController.h"
 #include "chat/ChatFixture.h"
+#include "net/AnswerBounds.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/LargestHistory.h"
 #include "support/RelayCalls.h"
 #include "support/SampleServerCalls.h"
 #include "support/SampleWorldCalls.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 
@@ -352,6 +356,29 @@ TEST_F(SampleHistoryBounds, AFloodKeepsItsNewestLinesAndEveryOtherPairsTalkStays
         EXPECT_EQ(synced(phones[1], "123456").second, numbered("f1-", 7, 12));
         start(bounded());
     }
+}
+
+// The largest history the world keeps of one person (LargestHistory.h), as
+// the server answers it, fits the bound the program keeps for that answer,
+// and no line of it is longer than the line that bound was sized by.
+TEST(SampleHistoryAnswer, TheLargestHistoryOnePersonKeepsFitsTheProgramsBoundForIt) {
+    testsupport::TempDir folder;
+    ASSERT_TRUE(testsupport::keepLargestHistory(folder.path()));
+    sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+    const std::string answer = testsupport::travellerHistoryAnswer(server.hostPort());
+    server.stop();
+    const auto parsed = Value::parse(answer);
+    ASSERT_TRUE(parsed) << answer.substr(0, 200);
+    const Value& body = (*parsed)["respBody"];
+    EXPECT_EQ(body["send_msg"].count(), 5000u) << "each sender's bound";
+    EXPECT_EQ(body["accept_msg"].count(), 6000u) << "five partners and the notices, each conversation's bound";
+    EXPECT_EQ(body["send_msg"].count() + body["accept_msg"].count(), net::kHistoryAnswerLines);
+    EXPECT_GT(answer.size(), net::kMaxAnswerBytes);
+    EXPECT_LE(answer.size(), net::kMaxHistoryAnswerBytes);
+    size_t longest = 0;
+    for (const char* list : {"accept_msg", "send_msg"})
+        for (const auto& item : body[list].items()) longest = std::max(longest, item.toJson().size() + 1);
+    EXPECT_LE(longest, net::kHistoryLineBytes);
 }
 
 }  // namespace

@@ -706,9 +706,13 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     auto after = std::make_shared<YTOrder15ViewController>();
     show(after);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !after->webView->isLoading() && after->isLoadFinish; }, testsupport::kPageWait));
+    // The server's refusal is said, never shown as the page's text.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return after->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr; }, testsupport::kPageWait));
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     const std::string text = bodyText(after->webView);
     if (!unpaid.empty()) EXPECT_EQ(text.find(unpaid), std::string::npos) << text;
-    EXPECT_NE(text.find("0107"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0107"), std::string::npos) << text;
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
 }

@@ -322,9 +322,9 @@ TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndSetAsideAsItWas) {
 }
 
 // Five accounts registered after the sample's; the record of the second is
-// damaged (not JSON, or JSON of another shape). It is named in the log and
-// left as it was; every other account keeps its own record through a
-// registration and two restarts.
+// damaged (not JSON, or JSON of another shape). It is named in the log,
+// kept aside as it was and rebuilt from its number index; every other
+// account keeps its own record through a registration and two restarts.
 TEST_F(SampleStore, OneAccountThatCannotBeReadCostsNoOtherItsRecord) {
     const std::string damages[] = {"{\"phone\":\"1371", "[]", "5"};
     int round = 0;
@@ -357,7 +357,6 @@ TEST_F(SampleStore, OneAccountThatCannotBeReadCostsNoOtherItsRecord) {
                   "0000");
         start();
         for (size_t i = 0; i < phones.size(); ++i) {
-            if (i == 1) continue;
             const Value signIn = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phones[i]},
                                                                           {"pwd", "abc123"}, {"type", "plain"},
                                                                           {"jiguangCode", ""}}));
@@ -369,9 +368,103 @@ TEST_F(SampleStore, OneAccountThatCannotBeReadCostsNoOtherItsRecord) {
         EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["uid"], sample::kTravellerUid);
         server->stop();
         auto db = outside();
-        EXPECT_EQ(rowsOf(*db, "accounts")[damagedKey], damage) << "left as it was";
+        // Its number and password were kept apart: it is rebuilt, its record as it was kept aside.
+        EXPECT_EQ(rowsOf(*db, "aside")["accounts/" + damagedKey], Value(damage).toJson()) << "kept as it was";
         db.reset();
         start();
+    }
+}
+
+// One bit of the traveller's own account record flipped while the server
+// was stopped (its opening brace: the record is no JSON), its number index
+// kept, lost or damaged too, and in the last case its password hash as well.
+// Where its number and password are still held, the account is rebuilt under
+// its own uid: it signs in, its orders and name are there, and the record as
+// it was is kept aside byte for byte. Where the password is lost, the sign-in
+// says the account cannot be read now (never "未注册") and no new account
+// takes the number, through a restart too.
+TEST_F(SampleStore, AnAccountWhoseRecordCannotBeReadIsRebuiltOrItsNumberStaysItsOwn) {
+    const std::string traveller = session(sample::kTravellerPhone);
+    const size_t unpaid = unpaidRows(traveller);
+    ASSERT_GT(unpaid, 0u);
+    const std::string name = logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"].stringValue();
+    ASSERT_FALSE(name.empty());
+    const std::string uid = sample::kTravellerUid, phone = sample::kTravellerPhone;
+    enum class Index { Kept, Lost, Damaged };
+    struct Case {
+        const char* name;
+        Index index;
+        bool passwordLost;
+    } cases[] = {
+        {"number index kept", Index::Kept, false},
+        {"number index damaged", Index::Damaged, false},
+        {"number index lost (an earlier version's store)", Index::Lost, false},
+        {"number index and password lost", Index::Lost, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->stop();
+        std::string damaged, json;
+        {
+            auto db = outside();
+            json = rowsOf(*db, "accounts")[uid];
+            ASSERT_FALSE(json.empty());
+            ASSERT_EQ(rowsOf(*db, "phones").count(phone), 1u) << "every account's number is indexed apart";
+            damaged = json;
+            damaged[0] = char(damaged[0] ^ 0x01);
+            if (c.passwordLost) {
+                const size_t at = damaged.find("\"passwordMd5\":\"");
+                ASSERT_NE(at, std::string::npos);
+                char& first = damaged[at + 15];
+                first = char(first ^ 0x40);
+            }
+            ASSERT_TRUE(db->run("UPDATE records SET json = ? WHERE kind = 'accounts' AND key = ?", {damaged, uid}));
+            if (c.index == Index::Lost) ASSERT_TRUE(db->run("DELETE FROM records WHERE kind = 'phones' AND key = ?", {phone}));
+            if (c.index == Index::Damaged)
+                ASSERT_TRUE(db->run("UPDATE records SET json = substr(json, 2) WHERE kind = 'phones' AND key = ?", {phone}));
+        }
+        const std::string said = startSaying();
+        EXPECT_EQ(linesWith(said, "accounts/" + uid + " cannot be read"), 1u) << said;
+        auto signInAnswer = [&] {
+            return post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"},
+                                                           {"type", "plain"}, {"jiguangCode", ""}}));
+        };
+        const Value signIn = signInAnswer();
+        const Value code = post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
+        EXPECT_EQ(code["errCode"], "0104") << code.toJson();
+        if (!c.passwordLost) {
+            EXPECT_EQ(linesWith(said, "account " + uid + " of number " + phone + " cannot be read; it is rebuilt"), 1u) << said;
+            ASSERT_EQ(signIn["errCode"], "0000") << signIn.toJson();
+            EXPECT_EQ(signIn["respBody"]["user"]["uid"], uid);
+            EXPECT_EQ(signIn["respBody"]["user"]["nickName"], name) << "what of its profile still reads";
+            EXPECT_EQ(unpaidRows(session(phone)), unpaid) << "its orders are its own again";
+            EXPECT_EQ(code["msg"], "该手机号已注册");
+            server->stop();
+            auto db = outside();
+            EXPECT_EQ(rowsOf(*db, "aside")["accounts/" + uid], Value(damaged).toJson()) << "kept as it was";
+            EXPECT_EQ(Value::parse(rowsOf(*db, "phones")[phone]).value_or(Value())["uid"], uid);
+            // Its text was whole but for its first byte: every part of it reads again.
+            const Value was = Value::parse(json).value_or(Value()), now = Value::parse(rowsOf(*db, "accounts")[uid]).value_or(Value());
+            for (const char* part : {"user", "services", "favouriteLines", "coupons", "points", "passwordMd5"})
+                EXPECT_EQ(now[part].toJson(), was[part].toJson()) << part;
+            db.reset();
+            start();
+            continue;
+        }
+        EXPECT_EQ(signIn["errCode"], "0114") << signIn.toJson();
+        EXPECT_EQ(signIn["msg"], sample::SampleWorld::kAccountUnread);
+        EXPECT_NE(code["msg"].stringValue().find("无法读取"), std::string::npos) << code.toJson();
+        EXPECT_EQ(linesWith(said, "cannot be read nor rebuilt (its password is not known)"), 1u) << said;
+        // Through a restart, and a store written anew, the number stays its own.
+        server->stop();
+        {
+            auto db = outside();
+            EXPECT_EQ(rowsOf(*db, "accounts")[uid], damaged) << "left as it was";
+        }
+        start();
+        EXPECT_EQ(signInAnswer()["msg"], sample::SampleWorld::kAccountUnread);
+        EXPECT_EQ(post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}))["errCode"], "0104");
+        EXPECT_EQ(logIn(sample::kGuidePhone)["errCode"], "0000") << "no other account is touched";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <type_traits>
+#include <vector>
 
 #include <openssl/decoder.h>
 #include <openssl/err.h>
@@ -332,24 +333,44 @@ bool rsaSha1Verify(std::string_view data, std::string_view base64Signature, std:
     return ok;
 }
 
+namespace {
+void systemRandom(unsigned char* buf, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = getrandom(buf + got, size - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    if (got < size) {
+        // The system generator failing is next to impossible; still give bytes.
+        std::random_device rd;
+        for (size_t i = got; i < size; ++i) buf[i] = static_cast<unsigned char>(rd());
+    }
+}
+}  // namespace
+
+std::string randomHex(int bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    if (bytes <= 0) return out;
+    std::vector<unsigned char> buf(static_cast<size_t>(bytes));
+    systemRandom(buf.data(), buf.size());
+    out.reserve(buf.size() * 2);
+    for (unsigned char b : buf) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
 std::string randomDigits(int n) {
     std::string out;
     if (n <= 0) return out;
     out.reserve(size_t(n));
     unsigned char buf[64];
     while (int(out.size()) < n) {
-        size_t got = 0;
-        while (got < sizeof buf) {
-            const ssize_t n = getrandom(buf + got, sizeof buf - got, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        if (got < sizeof buf) {
-            // The system generator failing is next to impossible; still give digits.
-            std::random_device rd;
-            for (auto& b : buf) b = static_cast<unsigned char>(rd());
-        }
+        systemRandom(buf, sizeof buf);
         for (unsigned char b : buf) {
             if (b >= 250) continue;  // 250 = 25 * 10 keeps every digit equally likely
             out += static_cast<char>('0' + b % 10);

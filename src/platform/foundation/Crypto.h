@@ -36,5 +36,8 @@ bool rsaSha1Verify(std::string_view data, std::string_view base64Signature, std:
 // n decimal digits, each drawn separately and uniformly from the system's
 // cryptographic generator. "" for n <= 0.
 std::string randomDigits(int n);
+// 2 * bytes lowercase hex digits from the same generator: a token or id that
+// stands for a right (a sign-in, a file named to its readers) must not be guessable.
+std::string randomHex(int bytes);
 
 }  // namespace plat

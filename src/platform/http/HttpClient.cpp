@@ -315,6 +315,20 @@ void failWithoutTransfer(Transfer& t, std::string why) {
 
 std::string tooLargeText(size_t cap) { return "answer larger than " + std::to_string(cap) + " bytes"; }
 
+// A large answer grown by doubling would pass through copies of itself and
+// end with up to twice its room: the length the server announces is taken
+// at once when the cap allows it (a coded answer's is its coded length, a
+// start). Without a cap nothing the server says is taken on trust.
+void reserveAnnounced(Transfer& t) {
+    const size_t cap = t.request.maxBodyBytes;
+    const std::string announced = t.response.header("Content-Length");
+    if (cap == 0 || announced.empty() || announced.size() > 18 ||
+        announced.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const size_t length = size_t(std::stoull(announced));
+    if (length <= cap) t.response.body.reserve(length);
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* userData) {
     auto* t = static_cast<Transfer*>(userData);
     const size_t n = size * count;
@@ -324,6 +338,7 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
         t->tooLarge = true;
         return 0;  // curl stops with a write error
     }
+    if (t->response.body.empty()) reserveAnnounced(*t);
     t->response.body.append(data, n);
     return n;
 }

@@ -1,4 +1,6 @@
 #include "platform/services/ChatClient.h"
+#include "platform/services/ChatExportedPlacing.h"
+#include "platform/services/ChatRefusal.h"
 
 #include "platform/foundation/Bundle.h"
 
@@ -20,6 +22,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
 #include "platform/store/Database.h"
+#include "platform/store/PageSalvage.h"
 
 namespace plat {
 
@@ -663,12 +666,18 @@ bool ChatClient::ensureStore() const {
     // there are checked off the main thread: a long history must not hold up
     // the launch or the log-in.
     std::weak_ptr<bool> alive = alive_;
+    std::string keptAs;
     const bool opened = store_->db.openStoreCheckingLater(
-        store_->path, kChatSchema, chatProbes(), [self, alive, dir](const std::string& why) {
+        store_->path, kChatSchema, chatProbes(),
+        [self, alive, dir](const std::string& why) {
             if (alive.expired() || !self->store_ || self->storeDir_ != dir) return;
             self->storeFoundDamaged(why);
-        });
+        },
+        &keptAs);
     if (!opened) return false;
+    // A file that would not open as a store (its first page lost, say) still
+    // holds what its other pages do, the sign-in included.
+    if (!keptAs.empty()) self->carryOver(keptAs, true);
     self->setAsideStrayLines();
     self->restoreSession();
     return true;
@@ -721,145 +730,129 @@ bool ChatClient::setAsideUnreadableLines(const std::string& owner, const std::st
 
 namespace {
 
-// The tables a repair carries over, each read in the order of a key SQLite
-// seeks by (the row id, or the column that is it), so a stretch that cannot
-// be read is stepped over rather than ending the reading. The settings are
-// not among them: the run's own are written instead.
+// The tables a repair carries over, each under the key its rows are kept
+// by (the row id, or the column that is it). The settings are carried only
+// when the run has none of its own.
 struct CarriedTable {
     const char* table;
     const char* key;
     std::string columns;
     bool counted;  // its keys are handed out in turn, the last one kept (AUTOINCREMENT)
+    bool keyIsColumn;  // the key is the first column (its alias), not a column of its own
 };
 
 const std::vector<CarriedTable>& carriedTables() {
     static const std::vector<CarriedTable> tables = {
-        {"conversations", "rowid", "owner, chatter, is_group, ext", false},
-        {"messages", "seq", std::string("owner, ") + kMessageColumns, true},
-        {"receipts", "seq", "owner, id", true},
-        {"service_stamps", "rowid", "owner, id, stamp", false},
-        {"messages_aside", "rowid", std::string("seq, owner, ") + kMessageColumns, false},
+        {"conversations", "rowid", "owner, chatter, is_group, ext", false, false},
+        {"messages", "seq", std::string("owner, ") + kMessageColumns, true, true},
+        {"receipts", "seq", "owner, id", true, true},
+        {"service_stamps", "rowid", "owner, id, stamp", false, false},
+        {"messages_aside", "rowid", std::string("seq, owner, ") + kMessageColumns, false, false},
     };
     return tables;
 }
 
-// Every row of the table that can still be read, in the order of its key
-// (the key first, then the columns). Past a row that cannot be read the
-// reading goes on with the next; past pages that cannot be read, with the
-// first key a seek further on reaches (found in growing steps, then back to
-// the nearest). True when it met damage.
-bool readAround(Database& from, const CarriedTable& t, const std::function<void(const Statement&)>& take) {
-    const std::string where = std::string(" FROM ") + t.table + " NOT INDEXED WHERE " + t.key + " >= ? ORDER BY " + t.key;
-    const std::string rows = std::string("SELECT ") + t.key + ", " + t.columns + where;
-    const std::string keys = std::string("SELECT ") + t.key + where + " LIMIT 1";
-    struct Seek {
-        bool failed = false;
-        std::optional<int64_t> key;  // none: no row from there on
-    };
-    auto seek = [&](int64_t at) {
-        Seek s;
-        auto st = from.prepare(keys);
-        st.bind(1, at);
-        if (st.step()) s.key = st.integer(0);
-        else s.failed = st.failed() || !st.valid();
-        return s;
-    };
-    bool damaged = false;
-    int64_t next = INT64_MIN;
-    for (;;) {
-        bool any = false;
-        int64_t last = next;
-        {
-            auto st = from.prepare(rows);
-            if (!st.valid()) return true;
-            st.bind(1, next);
-            while (st.step()) {
-                any = true;
-                last = st.integer(0);
-                take(st);
-            }
-            if (!st.failed()) return damaged;  // the end
-        }
-        damaged = true;
-        if (any) {
-            if (last == INT64_MAX) return true;
-            next = last + 1;
-            continue;
-        }
-        const Seek here = seek(next);
-        if (!here.failed) {
-            // The key is there but not its row: that row alone is lost.
-            if (!here.key || *here.key == INT64_MAX) return true;
-            next = *here.key + 1;
-            continue;
-        }
-        int64_t bad = next, good = next;
-        for (uint64_t step = 1;; step = std::min<uint64_t>(step * 2, uint64_t(1) << 62)) {
-            const int64_t at = uint64_t(INT64_MAX) - uint64_t(bad) < step ? INT64_MAX : int64_t(uint64_t(bad) + step);
-            if (!seek(at).failed) {
-                good = at;
-                break;
-            }
-            if (at == INT64_MAX) return true;  // nothing further on can be reached
-            bad = at;
-        }
-        while (uint64_t(good) - uint64_t(bad) > 1) {
-            const int64_t mid = int64_t(uint64_t(bad) + (uint64_t(good) - uint64_t(bad)) / 2);
-            (seek(mid).failed ? bad : good) = mid;
-        }
-        next = good;
+// The column of a line's delivery state, in a row of messages or messages_aside.
+constexpr size_t kDeliveryColumn = 13;
+
+bool holdsText(const SqlValue& v) { return std::holds_alternative<std::string>(v); }
+bool holdsInteger(const SqlValue& v) { return std::holds_alternative<int64_t>(v); }
+bool holdsNull(const SqlValue& v) { return std::holds_alternative<std::nullptr_t>(v); }
+
+// The table a row belongs to whose page no readable top page reaches: told
+// by its shape (the store's tables differ in column count, and those of one
+// count in what their first columns hold). Null: none of ours.
+const char* tableOfShape(const SalvagedRow& r) {
+    const auto& v = r.values;
+    switch (v.size()) {
+        case 16:
+            if (!holdsText(v[1]) || !holdsText(v[2])) return nullptr;
+            return holdsNull(v[0]) ? "messages" : holdsInteger(v[0]) ? "messages_aside" : nullptr;
+        case 4: return holdsText(v[0]) && holdsText(v[1]) ? "conversations" : nullptr;
+        case 3:
+            if (holdsNull(v[0]) && holdsText(v[1]) && holdsText(v[2])) return "receipts";
+            return holdsText(v[0]) && holdsText(v[1]) && holdsInteger(v[2]) ? "service_stamps" : nullptr;
+        case 2:
+            if (!holdsText(v[0])) return nullptr;
+            return holdsText(v[1]) ? "settings" : holdsInteger(v[1]) ? "sqlite_sequence" : nullptr;
+        default: return nullptr;
     }
 }
 
-// Keys looked up one by one at most, past what the reading in order reached.
-constexpr int64_t kMostLookedUp = int64_t(1) << 20;
-
 }  // namespace
 
-void ChatClient::carryOver(const std::string& keptPath) {
+void ChatClient::carryOver(const std::string& keptPath, bool withSettings) {
     auto& db = store_->db;
     if (!db.begin()) return;
-    size_t lines = 0;
-    Database kept;
-    kept.setQuiet(true);  // what cannot be read is stepped over, not said row by row
-    if (!keptPath.empty() && kept.openReadOnly(keptPath)) {
-        for (const auto& t : carriedTables()) {
-            const bool messages = std::string_view(t.table) == "messages";
-            std::string insert = std::string("INSERT OR IGNORE INTO ") + t.table + "(" + t.key + ", " + t.columns +
-                                 ") VALUES(?";
-            for (char c : t.columns) insert += c == ',' ? ", ?" : "";
-            insert += ", ?)";
-            // The last key handed out: a damaged page that reads as rows
-            // beyond it (or below the first) holds none of the table's.
-            std::optional<int64_t> handedOut;
-            if (t.counted) {
-                auto st = kept.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
-                st.bind(1, std::string(t.table));
-                if (st.step() && st.integer(0) >= 0) handedOut = st.integer(0);
-            }
-            std::unordered_set<int64_t> taken;
-            auto carry = [&](const Statement& row) {
-                const int64_t key = row.integer(0);
-                if (handedOut && (key < 1 || key > *handedOut)) return;
-                if (!taken.insert(key).second) return;
-                auto st = db.prepare(insert);
-                for (int i = 0; i < row.columnCount(); ++i) st.bind(i + 1, row.value(i));
-                if (st.run() && messages && db.changes() > 0) ++lines;
-            };
-            if (!readAround(kept, t, carry) || !handedOut || *handedOut > kMostLookedUp) continue;
-            // Rows the reading in order could not reach (past rows a damaged
-            // page read as, or a stretch it stepped over): each key handed
-            // out and not yet carried, looked up alone.
-            const std::string one = std::string("SELECT ") + t.key + ", " + t.columns + " FROM " + t.table +
-                                    " NOT INDEXED WHERE " + t.key + " = ?";
-            for (int64_t key = 1; key <= *handedOut; ++key) {
-                if (taken.count(key)) continue;
-                auto st = kept.prepare(one);
-                st.bind(1, key);
-                if (st.step()) carry(st);
+    size_t lines = 0, waiting = 0;
+    // Read page by page from the file itself (and its log), so rows whose
+    // table's top or inner pages are lost are still reached.
+    const Salvage kept = keptPath.empty() ? Salvage{} : salvageStore(keptPath);
+    std::map<std::string, std::vector<const SalvagedRow*>, std::less<>> rowsOf;
+    for (const auto& r : kept.rows) {
+        if (!r.table.empty()) rowsOf[r.table].push_back(&r);
+        else if (const char* t = tableOfShape(r)) rowsOf[t].push_back(&r);
+    }
+    // The last key each counted table handed out: rows beyond it (or below
+    // the first) are none of the table's. A page freed earlier may read too
+    // (with the first page lost): the largest is the newest.
+    std::map<std::string, int64_t, std::less<>> handedOut;
+    for (const auto* r : rowsOf["sqlite_sequence"]) {
+        if (r->values.size() != 2 || !holdsText(r->values[0]) || !holdsInteger(r->values[1])) continue;
+        int64_t& last = handedOut.try_emplace(std::get<std::string>(r->values[0]), INT64_MIN).first->second;
+        last = std::max(last, std::get<int64_t>(r->values[1]));
+    }
+    for (const auto& t : carriedTables()) {
+        const bool messages = std::string_view(t.table) == "messages";
+        const bool lineRows = messages || std::string_view(t.table) == "messages_aside";
+        size_t columns = 1;
+        for (char c : t.columns) columns += c == ',';
+        std::string insert = std::string("INSERT OR IGNORE INTO ") + t.table + "(" + t.key + ", " + t.columns +
+                             ") VALUES(?";
+        for (size_t i = 0; i < columns; ++i) insert += ", ?";
+        insert += ")";
+        const auto last = handedOut.find(t.table);
+        // One row per key. A row of the table's own tree before one placed by
+        // its shape; of two copies of a line (one on a page freed earlier),
+        // the one whose delivery moved on: a line that went never waits again.
+        auto better = [&](const SalvagedRow& a, const SalvagedRow& b) {
+            if (a.table.empty() != b.table.empty()) return !a.table.empty();
+            if (!lineRows) return false;
+            return a.values[kDeliveryColumn] != SqlValue(int64_t(1)) && b.values[kDeliveryColumn] == SqlValue(int64_t(1));
+        };
+        std::map<int64_t, const SalvagedRow*> byKey;
+        for (const auto* r : rowsOf[t.table]) {
+            if (r->values.size() != columns + (t.keyIsColumn ? 1 : 0)) continue;
+            if (t.counted && last != handedOut.end() && (r->rowid < 1 || r->rowid > last->second)) continue;
+            auto [at, added] = byKey.emplace(r->rowid, r);
+            if (!added && better(*r, *at->second)) at->second = r;
+        }
+        for (const auto& [key, r] : byKey) {
+            auto st = db.prepare(insert);
+            st.bind(1, key);
+            for (size_t i = t.keyIsColumn ? 1 : 0, at = 2; i < r->values.size(); ++i, ++at) st.bind(int(at), r->values[i]);
+            if (st.run() && messages && db.changes() > 0) {
+                ++lines;
+                if (r->values[kDeliveryColumn] == SqlValue(int64_t(1))) ++waiting;
             }
         }
-        kept.close();
+    }
+    // The sign-in, when the run has none: all of it as kept, or none where
+    // two copies of a setting disagree (one from a page freed earlier).
+    if (withSettings) {
+        std::map<std::string, std::string> settings;
+        bool clash = false;
+        for (const auto* r : rowsOf["settings"]) {
+            if (r->values.size() != 2 || !holdsText(r->values[0]) || !holdsText(r->values[1])) continue;
+            auto [at, added] = settings.emplace(std::get<std::string>(r->values[0]), std::get<std::string>(r->values[1]));
+            clash = clash || (!added && at->second != std::get<std::string>(r->values[1]));
+        }
+        if (clash) {
+            std::fprintf(stderr, "chat: the settings of the damaged store read twice, differently: none carried\n");
+        } else {
+            for (const auto& [key, value] : settings)
+                db.run("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)", {key, value});
+        }
     }
     // What this run holds of the store: its conversations (their records) and
     // the messages handed out of them, as they are now.
@@ -881,7 +874,17 @@ void ChatClient::carryOver(const std::string& keptPath) {
         std::fprintf(stderr, "chat: nothing of the damaged store could be carried into the fresh one\n");
         return;
     }
-    std::fprintf(stderr, "chat: %zu lines of the damaged store carried into the fresh one\n", lines);
+    std::fprintf(stderr, "chat: %zu lines of the damaged store carried into the fresh one (%zu of them waiting to go)\n",
+                 lines, waiting);
+    if (!kept.opened) {
+        std::fprintf(stderr, "chat: the damaged store could not be read at all: its lines are lost from this phone;"
+                             " 聊天消息同步 brings back those the relay took\n");
+    } else if (!kept.unreadablePages.empty() || kept.rowsLost) {
+        std::fprintf(stderr,
+                     "chat: %zu of its %u pages could not be read and %zu rows on the others were damaged: the lines"
+                     " on them are lost from this phone; 聊天消息同步 brings back those the relay took\n",
+                     kept.unreadablePages.size(), kept.pageCount, kept.rowsLost);
+    }
 }
 
 void ChatClient::storeFoundDamaged(const std::string& why) {
@@ -893,7 +896,7 @@ void ChatClient::storeFoundDamaged(const std::string& why) {
     // (what the start read of them).
     std::string kept;
     if (!store_->db.replaceBroken(store_->path, kChatSchema, chatProbes(), why, nullptr, &kept)) return;
-    carryOver(kept);
+    carryOver(kept, false);
     setAsideStrayLines();
     if (autoLogin_) saveSetting("autoLogin", "1");
     if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
@@ -1262,7 +1265,12 @@ const ChatError kNoAccount{chaterror::NotLoggedIn, "no account is signed in to t
 void ChatClient::refuseUnowned(const MessagePtr& message, MessageCompletion completion) {
     // A line with no author is neither kept nor sent; the person is asked to sign in.
     message->deliveryState = DeliveryState::Failed;
-    signInLapsed(kNoAccount);
+    // The lapse as signInLapsed reports it, naming the line.
+    autoLogin_ = false;
+    saveSetting("autoLogin", "0");
+    const Value info = Value::object({{kRefusedMessageKey, message->messageId}});
+    postToDelegates([info](ChatClientDelegate& d) { d.willAutoLoginWithInfo(info, kNoAccount); });
+    postToDelegates([info](ChatClientDelegate& d) { d.didAutoLoginWithInfo(info, kNoAccount); });
     std::weak_ptr<bool> alive = alive_;
     if (completion)
         RunLoop::main().post([alive, message, completion = std::move(completion)] {
@@ -2129,9 +2137,69 @@ void ChatClient::keepServiceStamp(const std::string& owner, const std::string& m
                    {owner, messageId, int64_t(serviceStamp)});
 }
 
+namespace {
+
+// What a live ExportedPlacing keeps: each conversation's kept messages with
+// a stamp, as the store's messages and stamps join them, read at the
+// conversation's first placing and followed by each placing after it.
+struct Placed {
+    long long stamp, time;
+    std::string id;
+};
+struct Placing {
+    const ChatClient* client = nullptr;
+    std::map<std::string, std::vector<Placed>> byConversation;
+    std::map<std::string, std::string> conversationOf;  // by message id
+};
+std::optional<Placing>& placing() {
+    static std::optional<Placing> p;
+    return p;
+}
+
+}  // namespace
+
+ExportedPlacing::ExportedPlacing(ChatClient& client) {
+    placing().emplace();
+    placing()->client = &client;
+}
+
+ExportedPlacing::~ExportedPlacing() { placing().reset(); }
+
 void ChatClient::placeExported(const MessagePtr& message, long long serviceStamp, const Value& serviceNow) {
     if (!message) return;
     long long t = exportedStampOnOwnClock(serviceStamp, serviceNow);
+    if (serviceStamp > 0 && placing() && placing()->client == this && ensureStore()) {
+        // The bounds the queries below find, from what the pass keeps.
+        Placing& p = *placing();
+        const std::string& conversation = message->conversationChatter;
+        auto found = p.byConversation.find(conversation);
+        if (found == p.byConversation.end()) {
+            std::vector<Placed> kept;
+            auto st = store_->db.prepare("SELECT s.stamp, m.timestamp, m.id FROM messages m JOIN service_stamps s"
+                                         " ON s.owner = m.owner AND s.id = m.id WHERE m.owner = ? AND m.conversation = ?");
+            st.bindAll({account_, conversation});
+            while (st.step()) kept.push_back({st.integer(0), st.integer(1), st.text(2)});
+            for (const auto& k : kept) p.conversationOf[k.id] = conversation;
+            found = p.byConversation.emplace(conversation, std::move(kept)).first;
+        }
+        std::optional<long long> before, after;
+        for (const auto& k : found->second) {
+            if (k.stamp < serviceStamp) before = std::max(before.value_or(k.time), k.time);
+            if (k.stamp > serviceStamp) after = std::min(after.value_or(k.time), k.time);
+        }
+        if (before && t <= *before) t = *before + 1;
+        if (after && t >= *after) t = std::max(before.value_or(LLONG_MIN), *after - 1);
+        message->timestamp = t;
+        keepServiceStamp(account_, message->messageId, serviceStamp);
+        // Its row, wherever the store kept it before, is this conversation's now.
+        if (auto was = p.conversationOf.find(message->messageId); was != p.conversationOf.end()) {
+            if (auto in = p.byConversation.find(was->second); in != p.byConversation.end())
+                std::erase_if(in->second, [&](const Placed& k) { return k.id == message->messageId; });
+        }
+        found->second.push_back({serviceStamp, t, message->messageId});
+        p.conversationOf[message->messageId] = conversation;
+        return;
+    }
     if (serviceStamp > 0 && ensureStore()) {
         // The phone's times of what the service took before and after it:
         // a clock that ran ahead while some were sent moved them, never their order.

@@ -478,10 +478,11 @@ private:
     // client goes on as a start on it would (the sign-in, its poll and what
     // waits to go kept, or the lapse of the sign-in told).
     void storeFoundDamaged(const std::string& why);
-    // What can still be read of the store kept aside (every account's rows,
-    // skipping the stretches it cannot read) and what this run holds of it
-    // in memory, into the fresh store.
-    void carryOver(const std::string& keptPath);
+    // What can still be read of the store kept aside (every account's rows
+    // on every page that reads, whichever others are lost) and what this run
+    // holds of it in memory, into the fresh store. withSettings: the kept
+    // sign-in too (a start that found the file no store: the run has none).
+    void carryOver(const std::string& keptPath, bool withSettings);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
     // Rows are written under the account they belong to: a conversation's

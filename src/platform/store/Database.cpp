@@ -312,7 +312,8 @@ bool Database::replaceBroken(const std::string& path, std::string_view schema, c
 
 bool Database::openStoreCheckingLater(const std::string& path, std::string_view schema,
                                       const std::vector<std::string>& probes,
-                                      std::function<void(const std::string& why)> onDamage) {
+                                      std::function<void(const std::string& why)> onDamage,
+                                      std::string* keptAs) {
     struct stat st{};
     const bool existed = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (!existed) return openStore(path, schema, probes);
@@ -323,7 +324,7 @@ bool Database::openStoreCheckingLater(const std::string& path, std::string_view 
         case Opened::Unreachable:
             std::fprintf(stderr, "store %s cannot be opened (%s); left as it is\n", path.c_str(), why.c_str());
             return false;
-        case Opened::Broken: return replaceBroken(path, schema, probes, why);
+        case Opened::Broken: return replaceBroken(path, schema, probes, why, nullptr, keptAs);
     }
     auto check = std::make_unique<PageCheck>();
     auto* raw = check.get();

@@ -81,9 +81,13 @@ public:
     // its own off this thread, so opening a large store costs no more than a
     // small one. Damage found then reaches onDamage on the main run loop, with
     // why, unless the store was closed first; the caller may replaceBroken().
+    // A file that does not open as a store at all is replaced at once, as
+    // openStore does; keptAs (if given) is then set to the name it is kept
+    // under, so the caller can read what is left of it.
     bool openStoreCheckingLater(const std::string& path, std::string_view schema,
                                 const std::vector<std::string>& probes,
-                                std::function<void(const std::string& why)> onDamage);
+                                std::function<void(const std::string& why)> onDamage,
+                                std::string* keptAs = nullptr);
     // Closes, keeps the file aside under a new name (said on stderr) and
     // opens a fresh store of the shape given. keptAs (if given) is set to the
     // name the file is kept under.
