@@ -83,7 +83,8 @@ protected:
     }
     size_t ordersHeld() {
         size_t n = 0;
-        for (const auto& [id, o] : kept()["orders"].members()) n += o["buyer"] == sample::kTravellerUid;
+        const Value world = kept();  // held: the loop reads into it
+        for (const auto& [id, o] : world["orders"].members()) n += o["buyer"] == sample::kTravellerUid;
         return n;
     }
     // The amount a coupon's card on a coupon page shows; "" when the page has no card of it.
