@@ -350,7 +350,7 @@ protected:
             ASSERT_EQ(std::filesystem::file_size(p, ec), size);
         }
     }
-    // A tap on the voice's bubble: played (true) or the person told (false).
+    // A tap on the voice's bubble: it plays (its own file, or one fetched again), or the person is told.
     enum class Heard { Played, Told, Nothing };
     Heard tapVoice(const std::string& id) {
         EXPECT_TRUE(waitFor([&] { return cellOfMessage(id) != nullptr; }, 0.1));
