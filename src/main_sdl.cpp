@@ -5,8 +5,12 @@
 // it knows the program only through the table in WindowModule.h.
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,18 +123,42 @@ int keyFor(const SDL_Keysym& k) {
 constexpr double kWheelStep = 40;
 
 // Wakes the event wait when the program posts work from another thread
-// (an answer, a decoded picture); one wake event queued at a time.
+// (an answer, a decoded picture); one wake queued at a time. On X11 the
+// wake is a count on an eventfd the loop sleeps on beside the display's
+// connection: no thread but the window's own ever speaks to the display (a
+// wake event SDL sends from another thread may reach a window the loop has
+// just destroyed, and Xlib ends the process over it). Elsewhere it is an
+// SDL event, and SDL wakes its own wait.
 struct Waker {
     Uint32 type = 0;
+    int fd = -1;
     SDL_atomic_t queued{};
 };
 
 void wakeWindow(void* arg) {
     auto* w = static_cast<Waker*>(arg);
-    if (!w->type || !SDL_AtomicCAS(&w->queued, 0, 1)) return;
+    if ((w->fd < 0 && !w->type) || !SDL_AtomicCAS(&w->queued, 0, 1)) return;
+    if (w->fd >= 0) {
+        const uint64_t one = 1;
+        if (::write(w->fd, &one, sizeof one) != ssize_t(sizeof one)) SDL_AtomicSet(&w->queued, 0);
+        return;
+    }
     SDL_Event e{};
     e.type = w->type;
     if (SDL_PushEvent(&e) != 1) SDL_AtomicSet(&w->queued, 0);
+}
+
+// The X11 wait: events SDL has already read come first; else the loop
+// sleeps on the display's connection and the wake for up to `ms` (-1: no
+// bound), and takes what came.
+bool waitX11(int displayFd, Waker& waker, int ms, SDL_Event& e) {
+    if (SDL_PollEvent(&e)) return true;
+    pollfd fds[2] = {{displayFd, POLLIN, 0}, {waker.fd, POLLIN, 0}};
+    if (::poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        if (::read(waker.fd, &count, sizeof count) == ssize_t(sizeof count)) SDL_AtomicSet(&waker.queued, 0);
+    }
+    return SDL_PollEvent(&e) != 0;
 }
 
 // How long the loop may sleep: until the run loop's next work, or until the
@@ -184,11 +212,31 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     if (!host->launch(host->context, error, errorSize)) return kGuideWindowLaunchFailed;
 
     void* ctx = host->context;
-    // Static: a thread may still be calling wakeWindow as the window closes.
-    static Waker waker;
-    waker.type = SDL_RegisterEvents(1);
-    if (waker.type == (Uint32)-1) waker.type = 0;
+    int displayFd = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    const bool x11 = SDL_GetWindowWMInfo(sdl.win, &wm) && wm.subsystem == SDL_SYSWM_X11;
+    const Window xwindow = x11 ? wm.info.x11.window : 0;
+    if (x11 && wm.info.x11.display) displayFd = ConnectionNumber(wm.info.x11.display);
+#endif
+    // Declared before the unwake below, so it outlives every wake: once the
+    // waker is cleared no thread is still in wakeWindow (RunLoop waits them out).
+    struct WakeFd {
+        int fd = -1;
+        ~WakeFd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } wakeFd;
+    Waker waker;
+    if (displayFd >= 0) wakeFd.fd = waker.fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (waker.fd < 0) {
+        displayFd = -1;
+        waker.type = SDL_RegisterEvents(1);
+        if (waker.type == (Uint32)-1) waker.type = 0;
+    }
     host->setWaker(ctx, wakeWindow, &waker);
+    // Cleared before the window and the display go, whichever way the loop ends.
     struct Unwake {
         const GuideWindowHost* host;
         ~Unwake() { host->setWaker(host->context, nullptr, nullptr); }
@@ -216,18 +264,14 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
         stale = on;
         SDL_EventState(SDL_SYSWMEVENT, on ? SDL_ENABLE : SDL_DISABLE);
     };
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    const Window xwindow = SDL_GetWindowWMInfo(sdl.win, &wm) && wm.subsystem == SDL_SYSWM_X11 ? wm.info.x11.window : 0;
-#endif
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
         // Sleep until input, a wake from another thread, the next timer or
         // the next frame of a pending change: an idle window takes no CPU.
         SDL_Event e;
         int ms = sleepMs(host, dirty, SDL_GetTicks() - lastDraw);
-        bool have = (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) != 0;
+        bool have = displayFd >= 0 ? waitX11(displayFd, waker, ms, e)
+                                   : (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) != 0;
         while (have) {
             if (waker.type && e.type == waker.type) SDL_AtomicSet(&waker.queued, 0);
             switch (e.type) {

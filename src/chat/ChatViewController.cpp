@@ -912,7 +912,14 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
     auto state = model->message->firstBody()->attachmentDownloadState;
     if (state == DownloadState::Failed) {
         chathint::showHint("正在下载语音，稍后点击");
-        ChatClient::shared().fetchMessage(model->message, {});
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto fetched = [weak](const MessagePtr&, const std::optional<ChatError>& e) {
+            if (e && weak.lock()) chathint::showHint("语音获取失败!");
+        };
+        // One here whose fetch again failed (its file does not play) is asked of the relay again.
+        const std::string& local = model->message->firstBody()->localPath;
+        if (!local.empty() && fileExists(local)) ChatClient::shared().refetchMessage(model->message, fetched);
+        else ChatClient::shared().fetchMessage(model->message, fetched);
         return;
     }
     if (state == DownloadState::Downloading) {
@@ -921,6 +928,10 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
     }
     if (model->type != 5) return;
     if (shouldAckMessage(model->message, true)) sendHasReadResponseForMessages({model->message});
+    playVoice(model, false, model->isPlayed);
+}
+
+void ChatViewController::playVoice(const MessageModelPtr& model, bool fetchedAgain, bool wasPlayed) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     bool play = messageReadManager().prepareMessageAudioModel(
         model, [weak](MessageModelPtr previous, MessageModelPtr current) {
@@ -935,13 +946,57 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
     auto& device = IMCDDeviceManager::sharedInstance();
     device.enableProximitySensor();
     MessageBody* voice = model->chatVoice();
-    device.asyncPlayingWithPath(voice ? voice->localPath : std::string(), [weak](IMErrorOpt) {
-        MessageReadManager::defaultManager().stopMessageAudioModel();
+    device.asyncPlayingWithPath(voice ? voice->localPath : std::string(), [weak, model, fetchedAgain,
+                                                                          wasPlayed](IMErrorOpt error) {
+        auto& reader = MessageReadManager::defaultManager();
+        // Still this voice's turn: not stopped by a tap, nor another voice begun.
+        const bool ours = reader.audioMessageModel && reader.audioMessageModel->messageId() == model->messageId();
+        reader.stopMessageAudioModel();
         auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
         if (!self) return;
         self->tableView->reloadData();
         self->isPlayingAudio = false;
         IMCDDeviceManager::sharedInstance().disableProximitySensor();
+        // A stop by the person calls no completion: an error here is a file
+        // that is gone or does not play (a failing disk, a cleared cache).
+        if (error && ours) self->voiceDidNotPlay(model, fetchedAgain, wasPlayed);
+    });
+}
+
+void ChatViewController::voiceDidNotPlay(const MessageModelPtr& model, bool fetchedAgain, bool wasPlayed) {
+    if (!model || !model->message) return;
+    std::cerr << "chat: voice of " << model->message->messageId << " cannot be played"
+              << (fetchedAgain ? " from the relay's copy either" : "; asking the relay again") << std::endl;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    // Never heard: its "unheard" dot comes back with the word.
+    auto notHeard = [weak, model, wasPlayed] {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        if (!wasPlayed) {
+            model->isPlayed = false;
+            // The row's model, when a rebuild replaced the tapped one.
+            if (auto row = self->rowOfMessageId(model->messageId())) self->dataSource_[*row].model->isPlayed = false;
+            if (model->message->ext.isObject() && model->message->ext["isPlayed"].boolValue()) {
+                Value ext = model->message->ext;
+                ext.set("isPlayed", false);
+                model->message->ext = ext;
+                ChatClient::shared().saveMessage(model->message);
+            }
+            self->tableView->reloadData();
+        }
+        chathint::showHint("语音获取失败!");
+    };
+    if (fetchedAgain) return notHeard();
+    showHudInView(view(), "正在获取语音...");
+    ChatClient::shared().refetchMessage(model->message, [weak, model, wasPlayed, notHeard](
+                                                            const MessagePtr&, const std::optional<ChatError>& e) {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        self->hideHud();
+        if (e) return notHeard();
+        // Another voice the person started meanwhile plays on.
+        if (self->isPlayingAudio) return;
+        self->playVoice(model, true, wasPlayed);
     });
 }
 

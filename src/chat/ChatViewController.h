@@ -192,6 +192,10 @@ public:
     // ---- taps ----
     void routerEventWithName(const std::string& name, const ChatEventInfo& info) override;
     void chatAudioCellBubblePressed(const MessageModelPtr& model);
+    // Plays the voice; one whose file is gone or does not play is fetched
+    // from the relay once more, else the person is told.
+    void playVoice(const MessageModelPtr& model, bool fetchedAgain, bool wasPlayed);
+    void voiceDidNotPlay(const MessageModelPtr& model, bool fetchedAgain, bool wasPlayed);
     void chatImageCellBubblePressed(const MessageModelPtr& model);
     void chatVideoCellPressed(const MessageModelPtr& model);
     void chatLocationCellBubblePressed(const MessageModelPtr& model);

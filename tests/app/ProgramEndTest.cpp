@@ -6,8 +6,11 @@
 // client closes its store whole (no log left beside it, as one killed leaves
 // it) and the answer cache holds the first screen's answers.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -141,5 +147,91 @@ const EndCase kEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(ProgramEnd, ProgramEnd, ::testing::ValuesIn(kEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A resources folder whose "baseUrl" names a loopback port free now, so the
+// first program's sample server listens there and no other run's.
+std::string resourcesWithOwnPort(const std::string& dir, int& port) {
+    namespace fs = std::filesystem;
+    const fs::path res = fs::path(dir) / "resources";
+    fs::create_directories(res);
+    for (const auto& entry : fs::directory_iterator(GUIDEAPP_RESOURCES_DIR))
+        if (entry.path().filename() != "config.json") fs::create_symlink(entry.path(), res / entry.path().filename());
+    port = 0;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0) ::close(fd);
+    std::ifstream in(fs::path(GUIDEAPP_RESOURCES_DIR) / "config.json");
+    std::stringstream config;
+    config << in.rdbuf();
+    std::string text = config.str();
+    const std::string from = "127.0.0.1:8095";
+    if (auto at = text.find(from); at != std::string::npos && port > 0)
+        text.replace(at, from.size(), "127.0.0.1:" + std::to_string(port));
+    std::ofstream(res / "config.json") << text;
+    return res.string();
+}
+
+// The two windows of the README's road (the first program running the sample
+// server, the second on its port with a data directory of its own) ended
+// together by one kill, round after round on one display, at moments when
+// answers and pictures still come back to both windows and when both are
+// idle: every end is status 0 with no X error, and each program's messaging
+// store is closed whole.
+TEST(ProgramEndTogether, TwoWindowsEndedByOneKillBothEndWithStatusZero) {
+    if (::access((std::string(GUIDEAPP_BINARY).substr(0, std::string(GUIDEAPP_BINARY).rfind('/')) +
+                  "/libguideapp_window.so").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no window module in this build";
+    VirtualDisplay display;
+    if (!display.start()) GTEST_SKIP() << "no virtual display (Xvfb) here";
+    XClient x(display.name);
+    ASSERT_TRUE(x.usable()) << "the X library cannot reach " << display.name;
+    enum class Moment { SecondWindowOpens, FirstScreensIn };
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const Moment moment = round % 2 ? Moment::FirstScreensIn : Moment::SecondWindowOpens;
+        SCOPED_TRACE("round " + std::to_string(round) +
+                     (moment == Moment::FirstScreensIn ? ", both first screens in" : ", as the second window opens"));
+        testsupport::TempDir dir;
+        int port = 0;
+        auto env = baseEnv(dir.path());
+        env.push_back("DISPLAY=" + display.name);
+        env.push_back("GUIDEAPP_RESOURCES=" + resourcesWithOwnPort(dir.path(), port));
+        ASSERT_GT(port, 0);
+        const std::string firstData = dir.path() + "/first", secondData = dir.path() + "/second";
+        Running first, second;
+        first.start({"--data-dir", firstData}, env, dir.path() + "/first.err");
+        ASSERT_TRUE(waitFor([&] { return x.programWindowCount() >= 1; })) << first.err();
+        // Its sample server listens once the window is open.
+        ASSERT_TRUE(waitFor([&] { return holdsFirstScreen(firstData); })) << first.err();
+        const std::string said = first.err();
+        if (const auto at = said.find("sample server listens on 127.0.0.1:"); at != std::string::npos)
+            port = std::atoi(said.c_str() + at + std::string("sample server listens on 127.0.0.1:").size());
+        second.start({"--data-dir", secondData, "--base-url", "127.0.0.1:" + std::to_string(port)}, env,
+                     dir.path() + "/second.err");
+        ASSERT_TRUE(waitFor([&] { return x.programWindowCount() >= 2; })) << second.err();
+        if (moment == Moment::FirstScreensIn)
+            ASSERT_TRUE(waitFor([&] { return holdsFirstScreen(secondData); })) << second.err();
+        // One kill for both, as closing both terminals at once.
+        ::kill(first.pid, SIGTERM);
+        ::kill(second.pid, SIGTERM);
+        const int firstStatus = first.wait(), secondStatus = second.wait();
+        const std::string firstErr = first.err(), secondErr = second.err();
+        EXPECT_EQ(firstStatus, 0) << firstErr.substr(0, 4000);
+        EXPECT_EQ(secondStatus, 0) << secondErr.substr(0, 4000);
+        EXPECT_EQ(firstErr.find("X Error"), std::string::npos) << firstErr.substr(0, 4000);
+        EXPECT_EQ(secondErr.find("X Error"), std::string::npos) << secondErr.substr(0, 4000);
+        // The end's work was done: each messaging store closed whole.
+        for (const auto& data : {firstData, secondData})
+            EXPECT_FALSE(plat::fileExists(data + "/Library/chat.sqlite-wal")) << data;
+        ASSERT_TRUE(waitFor([&] { return x.programWindowCount() == 0; }));
+        if (HasFailure()) break;
+    }
+}
 
 }  // namespace

@@ -7,7 +7,9 @@
 // stderr, and "聊天消息同步" brings it back from the relay. A picture that
 // cannot be read is fetched again from the relay, its bubble's thumbnail too;
 // with no copy anywhere the tap says so. A picture whose record on the relay
-// a crash's cut log lost still opens at its receiver's tap.
+// a crash's cut log lost still opens at its receiver's tap. A voice whose file
+// does not play or is gone is fetched again and played; with no copy anywhere
+// the tap says so and the voice stays unheard.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,9 @@
 #include "SampleServer.h"
 #include "SampleWorld.h"
 #include "account/YTSetUpViewController.h"
+#include "chat/ChatBubbles.h"
 #include "chat/SampleChatFixture.h"
+#include "chat/VoiceTestSupport.h"
 #include "chat/YTChatWithTableViewCell.h"
 #include "net/AnswerBounds.h"
 #include "platform/foundation/AppDirs.h"
@@ -27,6 +31,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/media/PhotoBrowser.h"
+#include "platform/media/Wav.h"
 #include "platform/store/Database.h"
 #include "rules/ChatRecords.h"
 #include "screenkit/Toast.h"
@@ -278,6 +283,94 @@ protected:
             return Tapped::Viewer;
         }
         return hintShown("大图获取失败!") ? Tapped::Told : Tapped::Nothing;
+    }
+
+    // --- voices ---
+    // The guide's 2-second voice, recorded where the guide's chat records them.
+    std::string guideVoiceFile() {
+        const std::string folder = guideDevice.path() + "/appdata/chatbuffer";
+        EXPECT_TRUE(makeDirectories(folder));
+        const std::string wav = folder + "/said.wav", amr = folder + "/said.amr";
+        EXPECT_TRUE(writeWavFile(wav, makeTone(440, 2.0, 8000, 0.5)));
+        EXPECT_EQ(IMVoiceConverter::wavToAmr(wav, amr), 0);
+        return amr;
+    }
+    void toVoiceMode() {
+        if (!screen->chatToolBar->recordButton->isHidden()) return;
+        ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
+        advance(0.3);
+        ASSERT_FALSE(screen->chatToolBar->recordButton->isHidden());
+    }
+    // "按住说话" held for 2.2 seconds over a 440 Hz voice; delivered.
+    MessagePtr travellerRecords() {
+        const std::string wav = dataDir->path() + "/speech.wav";
+        EXPECT_TRUE(writeWavFile(wav, makeTone(440, 30.0, 8000, 0.6)));
+        service("audio", "source", Value::object({{"path", wav}}));
+        toVoiceMode();
+        std::string error;
+        auto aimed = driver().aimAt(screen->chatToolBar->recordButton, error);
+        EXPECT_TRUE(aimed) << error;
+        if (!aimed) return nullptr;
+        const size_t before = chat().sentMessages().size();
+        auto r = driver().hold(*aimed, 2.2);
+        EXPECT_TRUE(r.ok) << r.error;
+        settle();
+        EXPECT_TRUE(waitFor([&] { return chat().sentMessages().size() > before; }, 0.1));
+        if (chat().sentMessages().size() <= before) return nullptr;
+        auto m = chat().sentMessages().back();
+        EXPECT_EQ(m->kind(), BodyKind::Voice);
+        EXPECT_TRUE(waitFor([&] { return m->deliveryState == DeliveryState::Delivered; }, 1));
+        return m;
+    }
+    std::shared_ptr<IMChatAudioBubbleView> voiceBubble(const std::string& id) {
+        auto cell = cellOfMessage(id);
+        return cell ? std::dynamic_pointer_cast<IMChatAudioBubbleView>(cell->bubbleView) : nullptr;
+    }
+    bool dotShown(const std::string& id) {
+        auto bubble = voiceBubble(id);
+        return bubble && !bubble->isReadView->isHidden();
+    }
+    static std::string twin(const std::string& path) {
+        return std::filesystem::path(path).replace_extension(".wav").string();
+    }
+    // The path the relay is asked for the voice's file.
+    std::string remoteOf(const std::string& id) {
+        auto m = held(id);
+        std::string remote = m && m->firstBody() ? m->firstBody()->remotePath : std::string();
+        if (auto scheme = remote.find("://"); scheme != std::string::npos) {
+            const auto slash = remote.find('/', scheme + 3);
+            remote = slash == std::string::npos ? "/" : remote.substr(slash);
+        }
+        return remote;
+    }
+    // Garbage of the same size over the file and its played twin, as a failing disk leaves them.
+    static void garbage(const std::string& path) {
+        for (const std::string& p : {path, twin(path)}) {
+            if (!fileExists(p)) continue;
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(p, ec);
+            ASSERT_FALSE(ec) << p;
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + 17) & 0xff);
+            voicetest::writeAll(p, bytes);
+            ASSERT_EQ(std::filesystem::file_size(p, ec), size);
+        }
+    }
+    // A tap on the voice's bubble: it plays (its own file, or one fetched again), or the person is told.
+    enum class Heard { Played, Told, Nothing };
+    Heard tapVoice(const std::string& id) {
+        EXPECT_TRUE(waitFor([&] { return cellOfMessage(id) != nullptr; }, 0.1));
+        auto cell = cellOfMessage(id);
+        const size_t before = AudioPlayer::history().size();
+        if (!cell || !tapOn(cell->bubbleView)) return Heard::Nothing;
+        auto played = [&] {
+            auto m = held(id);
+            return AudioPlayer::history().size() > before && m &&
+                   AudioPlayer::history().back().path == twin(m->firstBody()->localPath);
+        };
+        waitFor([&] { return played() || hintShown("语音获取失败!"); }, 0.1);
+        if (played()) return Heard::Played;
+        return hintShown("语音获取失败!") ? Heard::Told : Heard::Nothing;
     }
 
     sample::SampleServer sample;
@@ -574,6 +667,139 @@ TEST_F(ChatPictureRecordLost, TheReceiversTapOpensAPictureWhoseRecordACutLogLost
     EXPECT_EQ(tapPicture(id, blue), Tapped::Viewer);
     EXPECT_FALSE(hintShown("大图获取失败!"));
     EXPECT_TRUE(reads(held(id)->firstBody()->localPath));
+}
+
+// A voice's file in the chat's keeping damaged as a failing disk does
+// (garbage of the same size, its played twin too) or gone (its folder
+// removed), while the chat is open or the program is stopped: the received
+// one and the traveller's own. A tap asks the relay for its copy once and
+// plays that; the hint of a failure never shows.
+TEST_F(ChatUnreadable, AVoiceWhoseFileDoesNotPlayOrIsGoneIsFetchedAgainFromTheRelayAndPlays) {
+    // Behind a proxy that passes everything, so what the relay is asked is seen.
+    testsupport::RelayProxy relay{url};
+    relay.passFiles(true);
+    chat().setServiceUrl(relay.base(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const std::string said = guideVoiceFile();
+    const std::string saidBytes = voicetest::readAll(said);
+
+    enum class Damage { Garbage, FolderGone };
+    struct Case {
+        const char* what;
+        bool own;
+        bool heardBefore;
+        Damage damage;
+        bool whileStopped;
+    } cases[] = {
+        {"received, garbage of the same size", false, false, Damage::Garbage, false},
+        {"received, the chat's cache folder removed", false, false, Damage::FolderGone, false},
+        {"received and heard, then it and its twin garbage while stopped", false, true, Damage::Garbage, true},
+        {"own, garbage of the same size", true, false, Damage::Garbage, false},
+        {"own, its folder removed while stopped", true, false, Damage::FolderGone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessagePtr m = c.own ? travellerRecords() : guideSends(MessageBody::makeVoice(said, "audio", 2));
+        ASSERT_TRUE(m);
+        const std::string id = m->messageId;
+        ASSERT_TRUE(waitFor([&] { auto h = held(id); return h && fileExists(h->firstBody()->localPath); }, 0.2));
+        const std::string local = held(id)->firstBody()->localPath;
+        const std::string kept = c.own ? voicetest::readAll(local) : saidBytes;
+        if (!c.own) {
+            EXPECT_EQ(voicetest::readAll(local), saidBytes);
+            EXPECT_TRUE(dotShown(id)) << "unheard";
+        }
+        if (c.heardBefore) {
+            ASSERT_EQ(tapVoice(id), Heard::Played);
+            advance(3);
+            ASSERT_TRUE(fileExists(twin(local)));
+        }
+        const std::string remote = remoteOf(id);
+        ASSERT_EQ(remote.rfind("/im/file/", 0), 0u) << remote;
+        if (c.whileStopped) endProgram();
+        if (c.damage == Damage::Garbage) {
+            ASSERT_NO_FATAL_FAILURE(garbage(local));
+        } else {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::path(local).parent_path(), ec);
+            ASSERT_FALSE(ec);
+            ASSERT_FALSE(fileExists(local));
+        }
+        if (c.whileStopped) {
+            ASSERT_NO_FATAL_FAILURE(startProgram(relay.base()));
+            openGuideChat();
+        }
+        const size_t asked = relay.requestsTo(remote).size();
+
+        ASSERT_EQ(tapVoice(id), Heard::Played);
+        EXPECT_EQ(relay.requestsTo(remote).size(), asked + 1) << "the relay's copy, asked once";
+        const std::string fetched = held(id)->firstBody()->localPath;
+        EXPECT_NE(fetched, local);
+        EXPECT_EQ(voicetest::readAll(fetched), kept) << "the relay's copy";
+        const auto& played = AudioPlayer::history().back();
+        EXPECT_NEAR(played.audio.seconds(), c.own ? 2.2 : 2.0, 0.05);
+        EXPECT_GT(voicetest::goertzel(played.audio.samples, 440, 8000, 800), 0.03) << "the voice itself";
+        EXPECT_TRUE(screen->isPlayingAudio);
+        advance(3);
+        EXPECT_TRUE(AudioPlayer::history().back().finished);
+        EXPECT_FALSE(screen->isPlayingAudio);
+        EXPECT_FALSE(hintShown("语音获取失败!"));
+        EXPECT_FALSE(screen->HUD && screen->HUD->superview()) << "the fetch's indicator gone";
+        EXPECT_FALSE(dotShown(id)) << "heard";
+        // Played from its own file at the next tap: nothing asked.
+        ASSERT_EQ(tapVoice(id), Heard::Played);
+        advance(3);
+        EXPECT_EQ(relay.requestsTo(remote).size(), asked + 1);
+    }
+}
+
+// The relay holds no copy either (its downloads answer "not found"): the tap
+// on a damaged received voice or on the traveller's own removed one tells the
+// person, plays nothing, and a received one keeps its "unheard" dot, at every
+// tap and after a start.
+TEST_F(ChatUnreadable, AVoiceWithNoCopyAnywhereIsToldAtItsTapAndStaysUnheard) {
+    testsupport::RelayProxy relay{url};
+    relay.passFiles(true);
+    chat().setServiceUrl(relay.base(), 0, 1);
+    ASSERT_NO_FATAL_FAILURE(bothSignIn());
+    launch();
+    openChat(kSampleGuide, sampleGuideRecord());
+    const std::string received = guideSends(MessageBody::makeVoice(guideVoiceFile(), "audio", 2))->messageId;
+    auto own = travellerRecords();
+    ASSERT_TRUE(own);
+    for (const auto& id : {received, own->messageId})
+        ASSERT_TRUE(waitFor([&] { auto h = held(id); return h && fileExists(h->firstBody()->localPath); }, 0.2));
+    relay.passFiles(false);
+    ASSERT_NO_FATAL_FAILURE(garbage(held(received)->firstBody()->localPath));
+    ASSERT_TRUE(std::filesystem::remove(held(own->messageId)->firstBody()->localPath));
+    ASSERT_TRUE(dotShown(received));
+
+    const size_t playedBefore = AudioPlayer::history().size();
+    for (const auto& id : {received, own->messageId}) {
+        SCOPED_TRACE(id == received ? "received" : "own");
+        const std::string remote = remoteOf(id);
+        for (int round = 0; round < 2; ++round) {
+            const size_t asked = relay.requestsTo(remote).size();
+            EXPECT_EQ(tapVoice(id), Heard::Told);
+            EXPECT_EQ(relay.requestsTo(remote).size(), asked + 1) << "the relay was asked";
+            EXPECT_FALSE(screen->isPlayingAudio);
+            advance(3);
+            EXPECT_FALSE(screen->HUD && screen->HUD->superview());
+            EXPECT_FALSE(hintShown("语音获取失败!")) << "a hint's time";
+        }
+    }
+    EXPECT_EQ(AudioPlayer::history().size(), playedBefore) << "nothing played";
+    EXPECT_TRUE(dotShown(received)) << "still unheard";
+    EXPECT_FALSE(held(received)->ext["isPlayed"].boolValue());
+
+    // Kept so: unheard after a start too.
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram(relay.base()));
+    openGuideChat();
+    EXPECT_TRUE(dotShown(received));
+    relay.release();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -244,6 +246,47 @@ TEST_F(ManualLoop, SecondsUntilWorkAndWakesForPostsFromOtherThreads) {
     EXPECT_EQ(wakes.load(), 1);
     loop.runOnce();
     t->invalidate();
+}
+
+// Once the wake handler is replaced, no thread is still inside the old one
+// and none enters it later: what it wakes (a window) may go right after.
+// Threads post all along while the handler is set and cleared many times.
+TEST_F(ManualLoop, NoThreadIsStillInAWakeHandlerOnceItIsReplaced) {
+    auto& loop = RunLoop::main();
+    loop.adoptCurrentThread();
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0}, late{0};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 3; ++i)
+        posters.emplace_back([&] {
+            while (!stop) {
+                loop.post([] {});
+                std::this_thread::yield();
+            }
+        });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int round = 0; round < 300; ++round) {
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        loop.setWakeHandler([gone, &calls, &late] {
+            ++calls;
+            // A while inside, as a window's wake takes: any sight of it gone is too late.
+            for (int spin = 0; spin < 2000; ++spin)
+                if (gone->load()) {
+                    ++late;
+                    return;
+                }
+        });
+        const int before = calls.load();
+        while (calls.load() == before && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+        loop.setWakeHandler(nullptr);
+        gone->store(true);
+        loop.runOnce();
+    }
+    stop = true;
+    for (auto& t : posters) t.join();
+    loop.runOnce();
+    EXPECT_GE(calls.load(), 300);
+    EXPECT_EQ(late.load(), 0);
 }
 
 // A serial queue runs its jobs in order on one thread of its own; an idle

@@ -192,6 +192,22 @@ public:
         if (children) free_(children);
         return found;
     }
+    // How many top-level windows are named "guideapp".
+    size_t programWindowCount() {
+        Window root = DefaultRootWindow(d_), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        size_t found = 0;
+        if (!query_(d_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (fetch_(d_, children[i], &name) && name) {
+                found += std::string(name) == "guideapp";
+                free_(name);
+            }
+        }
+        if (children) free_(children);
+        return found;
+    }
     bool askToClose(Window w) {
         XEvent e{};
         e.xclient.type = ClientMessage;

@@ -5,6 +5,7 @@
 // notes which account each session token was handed to, so a test can say
 // on whose sign-in a call was made.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -47,6 +48,14 @@ public:
     explicit RelayProxy(std::string relay) : relay_(std::move(relay)) {
         for (const char* path : {"/im/login", "/im/logout", "/im/poll", "/im/send", "/im/upload", "/im/read"})
             server_.scriptHandler(path, [this](const RecordedRequest& r) { return pass(r); });
+        // An attachment's file goes on only while files pass; else "not found".
+        server_.setDefaultHandler([this](const RecordedRequest& r) {
+            if (r.path.rfind("/im/file/", 0) == 0 && passFiles_) return pass(r);
+            Scripted none;
+            none.status = 404;
+            none.contentType.clear();
+            return none;
+        });
     }
     ~RelayProxy() { release(); }
     RelayProxy(const RelayProxy&) = delete;
@@ -69,6 +78,8 @@ public:
         return waiting_;
     }
     std::vector<RecordedRequest> requestsTo(const std::string& path) const { return server_.requestsTo(path); }
+    // Whether the attachments' downloads ("/im/file/...") reach the relay; off at first.
+    void passFiles(bool on) { passFiles_ = on; }
     // The account the call's session was handed to ("" for none or unknown).
     std::string accountOf(const RecordedRequest& r) const {
         std::string auth = r.header("Authorization");
@@ -105,6 +116,7 @@ private:
     std::set<std::string> held_;
     std::map<std::string, std::string> accounts_;  // token -> account
     int waiting_ = 0;
+    std::atomic<bool> passFiles_{false};
     // Last: stopped (its calls ended) before what they use goes.
     TestServer server_;
 };

@@ -147,6 +147,7 @@ struct TestServer::Impl {
     };
     std::map<std::string, Entry> scripts;
     Scripted fallback{404, {}, "", "", 0, false};
+    Handler fallbackHandler;
 
     void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
 };
@@ -203,6 +204,7 @@ void TestServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         auto it = scripts.find(rec.path);
         if (it == scripts.end()) {
             answer = fallback;
+            handler = fallbackHandler;
         } else if (it->second.handler) {
             handler = it->second.handler;
         } else if (!it->second.sequence.empty()) {
@@ -300,6 +302,11 @@ void TestServer::scriptHandler(std::string path, Handler handler) {
 void TestServer::setDefault(Scripted answer) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->fallback = std::move(answer);
+}
+
+void TestServer::setDefaultHandler(Handler handler) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->fallbackHandler = std::move(handler);
 }
 
 std::vector<RecordedRequest> TestServer::requests() const {

@@ -72,6 +72,8 @@ public:
     void scriptHandler(std::string path, Handler handler);
     // For unscripted paths; 404 with an empty body until set.
     void setDefault(Scripted answer);
+    // For unscripted paths, in place of the default answer while set.
+    void setDefaultHandler(Handler handler);
 
     // Thread-safe copies of what arrived, in arrival order.
     std::vector<RecordedRequest> requests() const;

@@ -48,9 +48,20 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
 }
 
+namespace {
+// Held while a wake handler runs and while one is set: once setWakeHandler
+// returns, no thread is still inside the handler it replaced (a window's
+// wake must not reach a window being destroyed). Never destroyed: a thread
+// may post while the process ends.
+std::mutex& wakeCallMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+}  // namespace
+
 void RunLoop::post(std::function<void()> task) {
     bool wakeWaiter;
-    std::shared_ptr<std::function<void()>> wake;
+    bool wakes = false;
     {
         std::lock_guard<std::mutex> lock(mu_);
         tasks_.push_back(std::move(task));
@@ -58,15 +69,24 @@ void RunLoop::post(std::function<void()> task) {
         // The main thread posting from inside the waiter sees the task itself.
         const bool elsewhere = !isMainThread();
         wakeWaiter = waiterSleeping_ && elsewhere;
-        if (elsewhere) wake = wake_;
+        wakes = elsewhere && wake_;
     }
     cv_.notify_all();
     if (wakeWaiter) this->wakeWaiter();
+    if (!wakes) return;
+    std::lock_guard<std::mutex> calling(wakeCallMutex());
+    std::shared_ptr<std::function<void()>> wake;
+    {
+        // Read again: one cleared meanwhile is not called.
+        std::lock_guard<std::mutex> lock(mu_);
+        wake = wake_;
+    }
     if (wake && *wake) (*wake)();
 }
 
 void RunLoop::setWakeHandler(std::function<void()> handler) {
     auto fn = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
+    std::lock_guard<std::mutex> calling(wakeCallMutex());
     std::lock_guard<std::mutex> lock(mu_);
     wake_ = std::move(fn);
 }
