@@ -32,6 +32,7 @@
 #include "support/RealProgram.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
+#include "support/OwnPortResources.h"
 
 namespace {
 
@@ -148,34 +149,7 @@ const EndCase kEnds[] = {
 INSTANTIATE_TEST_SUITE_P(ProgramEnd, ProgramEnd, ::testing::ValuesIn(kEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A resources folder whose "baseUrl" names a loopback port free now, so the
-// first program's sample server listens there and no other run's.
-std::string resourcesWithOwnPort(const std::string& dir, int& port) {
-    namespace fs = std::filesystem;
-    const fs::path res = fs::path(dir) / "resources";
-    fs::create_directories(res);
-    for (const auto& entry : fs::directory_iterator(GUIDEAPP_RESOURCES_DIR))
-        if (entry.path().filename() != "config.json") fs::create_symlink(entry.path(), res / entry.path().filename());
-    port = 0;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0) ::close(fd);
-    std::ifstream in(fs::path(GUIDEAPP_RESOURCES_DIR) / "config.json");
-    std::stringstream config;
-    config << in.rdbuf();
-    std::string text = config.str();
-    const std::string from = "127.0.0.1:8095";
-    if (auto at = text.find(from); at != std::string::npos && port > 0)
-        text.replace(at, from.size(), "127.0.0.1:" + std::to_string(port));
-    std::ofstream(res / "config.json") << text;
-    return res.string();
-}
+using testsupport::resourcesWithOwnPort;
 
 // The two windows of the README's road (the first program running the sample
 // server, the second on its port with a data directory of its own) ended
@@ -201,7 +175,7 @@ TEST(ProgramEndTogether, TwoWindowsEndedByOneKillBothEndWithStatusZero) {
         int port = 0;
         auto env = baseEnv(dir.path());
         env.push_back("DISPLAY=" + display.name);
-        env.push_back("GUIDEAPP_RESOURCES=" + resourcesWithOwnPort(dir.path(), port));
+        env.push_back("GUIDEAPP_RESOURCES=" + resourcesWithOwnPort(dir.path(), &port));
         ASSERT_GT(port, 0);
         const std::string firstData = dir.path() + "/first", secondData = dir.path() + "/second";
         Running first, second;

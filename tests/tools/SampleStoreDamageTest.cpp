@@ -26,6 +26,7 @@
 #include "platform/store/Database.h"
 #include "support/RelayCalls.h"
 #include "support/SampleOrderCalls.h"
+#include "support/StderrLines.h"
 
 using plat::Value;
 
@@ -43,39 +44,7 @@ struct DamageCase {
 
 using Key = std::pair<std::string, std::string>;
 
-// What the server says on stderr meanwhile, through a pipe.
-class StderrLines {
-public:
-    StderrLines() {
-        std::fflush(stderr);
-        if (::pipe(fds_) != 0) return;
-        saved_ = ::dup(2);
-        ::dup2(fds_[1], 2);
-        ::close(fds_[1]);
-        reader_ = std::thread([this] {
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
-        });
-    }
-    ~StderrLines() { text(); }
-    const std::string& text() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-            reader_.join();
-            ::close(fds_[0]);
-        }
-        return text_;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    int saved_ = -1;
-    std::thread reader_;
-    std::string text_;
-};
+using testsupport::StderrLines;
 
 class DamagedStore : public testsupport::SampleOrderCalls {
 protected:

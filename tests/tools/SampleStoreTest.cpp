@@ -37,6 +37,7 @@
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
+#include "support/StderrLines.h"
 
 using plat::Value;
 
@@ -98,41 +99,7 @@ protected:
     }
 };
 
-// What the server says on stderr while a test runs, through a pipe (so also
-// while no file can grow).
-class StderrLines {
-public:
-    StderrLines() {
-        std::fflush(stderr);
-        if (::pipe(fds_) != 0) return;
-        saved_ = ::dup(2);
-        ::dup2(fds_[1], 2);
-        ::close(fds_[1]);
-        reader_ = std::thread([this] {
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
-        });
-    }
-    ~StderrLines() { text(); }
-    // Everything said until now; the capture ends.
-    const std::string& text() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-            reader_.join();
-            ::close(fds_[0]);
-        }
-        return text_;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    int saved_ = -1;
-    std::thread reader_;
-    std::string text_;
-};
+using testsupport::StderrLines;
 
 size_t linesWith(const std::string& text, const std::string& words) {
     size_t n = 0;
