@@ -53,6 +53,14 @@ struct Running {
         int inPipe[2], outPipe[2];
         ASSERT_EQ(::pipe(inPipe), 0);
         ASSERT_EQ(::pipe(outPipe), 0);
+        // Built before the fork: the child of a process with threads may not
+        // allocate (a lock another thread held at the fork is never let go).
+        std::vector<char*> argv{const_cast<char*>(GUIDEAPP_BINARY)};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::alarm(300);  // a run that hangs ends, and the test says so
@@ -60,12 +68,6 @@ struct Running {
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
             for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], err}) ::close(fd);
-            std::vector<char*> argv{const_cast<char*>(GUIDEAPP_BINARY)};
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
             ::execve(GUIDEAPP_BINARY, argv.data(), envp.data());
             ::_exit(127);
         }
@@ -120,12 +122,12 @@ struct VirtualDisplay {
     bool start() {
         int fds[2];
         if (::pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);  // before the fork, as every allocation
         pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
